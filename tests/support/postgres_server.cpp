@@ -91,13 +91,16 @@ int freeLoopbackPort() {
         ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     const QString reason = qt_error_string();
-    if (socket >= 0) ::close(socket);
-    if (!found) fail("no free loopback port: " + reason);
+    if (socket >= 0)
+        ::close(socket);
+    if (!found)
+        fail("no free loopback port: " + reason);
     return ntohs(address.sin_port);
 }
 
 QString psqlOdbcDriver() {
-    if (QFileInfo(kPsqlOdbcDriver).isFile()) return kPsqlOdbcDriver;
+    if (QFileInfo(kPsqlOdbcDriver).isFile())
+        return kPsqlOdbcDriver;
     const Result query = execute(QStringLiteral("odbcinst"),
                                  {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("-n"),
                                   QStringLiteral("PostgreSQL Unicode")},
@@ -141,7 +144,8 @@ PostgresServer& PostgresServer::instance() {
     static std::unique_ptr<PostgresServer> server;
     static std::string failure;
     if (!server) {
-        if (!failure.empty()) throw std::runtime_error(failure);
+        if (!failure.empty())
+            throw std::runtime_error(failure);
         try {
             server = std::make_unique<PostgresServer>();
         } catch (const std::exception& error) {
@@ -173,7 +177,8 @@ void PostgresServer::initialize() {
     m_driver = psqlOdbcDriver();
 
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/verdane-pg-XXXXXX");
-    if (!m_dir->isValid()) fail("cannot create a temporary folder: " + m_dir->errorString());
+    if (!m_dir->isValid())
+        fail("cannot create a temporary folder: " + m_dir->errorString());
     if (isRoot()) {
         const passwd* user = ::getpwnam(kServerUser);
         if (!user)
@@ -192,7 +197,8 @@ void PostgresServer::initialize() {
                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                  QStringLiteral("--no-sync")},
                 true, m_dir->path());
-    if (!initdb.ok) fail(describe(QStringLiteral("initdb"), initdb));
+    if (!initdb.ok)
+        fail(describe(QStringLiteral("initdb"), initdb));
     appendToFile(dataDir() + "/postgresql.conf", QStringLiteral("listen_addresses = '127.0.0.1'\n"
                                                                 "unix_socket_directories = '%1'\n"
                                                                 "fsync = off\n"
@@ -255,7 +261,8 @@ void PostgresServer::startWatchdog() const {
     watchdog.setStandardInputFile(QProcess::nullDevice());
     watchdog.setStandardOutputFile(QProcess::nullDevice());
     watchdog.setStandardErrorFile(QProcess::nullDevice());
-    if (!watchdog.startDetached()) fail("cannot start the watchdog: " + watchdog.errorString());
+    if (!watchdog.startDetached())
+        fail("cannot start the watchdog: " + watchdog.errorString());
 }
 
 void PostgresServer::stop() const {
@@ -300,9 +307,11 @@ QString PostgresServer::runSql(const QString& sql, const QString& database) cons
          m_dir->path(), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
          kSuperuser, QStringLiteral("-d"), database, QStringLiteral("-f"), QStringLiteral("-")},
         false, m_dir->path(), sql.toUtf8());
-    if (!result.ok) fail(describe(QStringLiteral("psql"), result));
+    if (!result.ok)
+        fail(describe(QStringLiteral("psql"), result));
     QString output = result.output;
-    if (output.endsWith(u'\n')) output.chop(1);
+    if (output.endsWith(u'\n'))
+        output.chop(1);
     return output;
 }
 

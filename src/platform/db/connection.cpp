@@ -37,7 +37,8 @@ QString odbcValue(const QString& value) {
         !value.isEmpty() &&
         (value.front().isSpace() || value.back().isSpace() ||
          std::any_of(value.begin(), value.end(), [&](QChar c) { return special.contains(c); }));
-    if (!needsBraces) return value;
+    if (!needsBraces)
+        return value;
     return QChar(u'{') + QString(value).replace(u'}', QStringLiteral("}}")) + QChar(u'}');
 }
 
@@ -88,7 +89,8 @@ OdbcLogin odbcLogin(const QStringList& params) {
                                    "which Qt's ODBC driver would open as a file data source"));
 
     QString attributes = odbcValue(alias);
-    if (!advanced.isEmpty()) attributes += u';' + advanced;
+    if (!advanced.isEmpty())
+        attributes += u';' + advanced;
     return {qtPassesUnchanged(attributes) ? QStringLiteral("DSN=") + attributes : attributes,
             odbcValue(lastValue(params, u"User_name")), odbcValue(lastValue(params, u"Password"))};
 }
@@ -97,8 +99,10 @@ QString composedByQt(const OdbcLogin& login) {
     QString text = qtPassesUnchanged(login.databaseName)
                        ? login.databaseName
                        : QStringLiteral("DSN=") + login.databaseName;
-    if (!login.userName.isEmpty()) text += QStringLiteral(";UID=") + login.userName;
-    if (!login.password.isEmpty()) text += QStringLiteral(";PWD=") + login.password;
+    if (!login.userName.isEmpty())
+        text += QStringLiteral(";UID=") + login.userName;
+    if (!login.password.isEmpty())
+        text += QStringLiteral(";PWD=") + login.password;
     return text;
 }
 
@@ -132,7 +136,8 @@ bool Connection::connected() const {
 }
 
 void Connection::setConnected(bool connected) {
-    if (connected == this->connected()) return;
+    if (connected == this->connected())
+        return;
     if (!connected) {
         disconnect();
         return;
@@ -153,17 +158,20 @@ std::optional<QString> Connection::openOdbc() const {
     const bool opened = database.open();
     // The driver has used it; Qt need not keep a copy.
     database.setPassword(QString());
-    if (!opened) return database.lastError().text();
+    if (!opened)
+        return database.lastError().text();
     return std::nullopt;
 }
 
 std::optional<QString> Connection::openSqlite() const {
-    if (m_sqliteFile.isEmpty()) throw Error(QStringLiteral("No embedded database file is given"));
+    if (m_sqliteFile.isEmpty())
+        throw Error(QStringLiteral("No embedded database file is given"));
     const QString path = QFileInfo(m_sqliteFile).absoluteFilePath();
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     database.setDatabaseName(QStringLiteral(":memory:"));
     database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    if (!database.open()) return database.lastError().text();
+    if (!database.open())
+        return database.lastError().text();
     // Read-only, so that a missing file is an error instead of a new empty database; bound, so
     // that the file name cannot change the statement.
     QSqlQuery attach(database);
@@ -176,14 +184,16 @@ std::optional<QString> Connection::openSqlite() const {
 }
 
 void Connection::disconnect() {
-    if (!QSqlDatabase::contains(m_name)) return;
+    if (!QSqlDatabase::contains(m_name))
+        return;
     QSqlDatabase::database(m_name, false).close();
     QSqlDatabase::removeDatabase(m_name);
 }
 
 QString Connection::scrubbed(QString text) const {
     const QString password = param(u"Password");
-    if (password.isEmpty()) return text;
+    if (password.isEmpty())
+        return text;
     const QString mask = QStringLiteral("***");
     return text.replace(QString(password).replace(u'}', QStringLiteral("}}")), mask)
         .replace(password, mask);

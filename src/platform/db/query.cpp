@@ -37,10 +37,12 @@ bool isInteger(QMetaType type) {
 
 // QVariant rounds a fractional double to the nearest integer; 5.5 must not find the row for 6.
 std::optional<qlonglong> integerValue(const QVariant& value) {
-    if (value.isNull()) return std::nullopt;
+    if (value.isNull())
+        return std::nullopt;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double number = value.toDouble();
-        if (number != std::trunc(number)) return std::nullopt;
+        if (number != std::trunc(number))
+            return std::nullopt;
     }
     bool ok = false;
     const qlonglong number = value.toLongLong(&ok);
@@ -48,8 +50,10 @@ std::optional<qlonglong> integerValue(const QVariant& value) {
 }
 
 bool fieldEquals(const QVariant& cell, bool integerField, const QVariant& value) {
-    if (cell.isNull()) return false;
-    if (!integerField) return cell.toString() == value.toString();
+    if (cell.isNull())
+        return false;
+    if (!integerField)
+        return cell.toString() == value.toString();
     const std::optional<qlonglong> wanted = integerValue(value);
     return wanted && integerValue(cell) == wanted;
 }
@@ -84,7 +88,8 @@ void Query::open() {
             row.append(query.value(i));
         rows.push_back(std::move(row));
     }
-    if (query.lastError().isValid()) throw Error(m_connection->scrubbed(query.lastError().text()));
+    if (query.lastError().isValid())
+        throw Error(m_connection->scrubbed(query.lastError().text()));
 
     m_fields = std::move(fields);
     m_integerFields = std::move(integerFields);
@@ -123,13 +128,15 @@ QString Query::fieldAsString(QStringView field) const {
 
 int Query::fieldIndex(QStringView field) const {
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
     }
     throw Error(QStringLiteral("Query %1 has no field %2").arg(m_name, field));
 }
 
 void Query::requireActive() const {
-    if (!m_active) throw Error(QStringLiteral("Query %1 is not open").arg(m_name));
+    if (!m_active)
+        throw Error(QStringLiteral("Query %1 is not open").arg(m_name));
 }
 
 } // namespace db

@@ -43,7 +43,8 @@ public:
 
     void advance(std::uint64_t ms) { m_tick += ms; }
     void advanceTo(std::uint64_t tick) {
-        if (tick > m_tick) m_tick = tick;
+        if (tick > m_tick)
+            m_tick = tick;
     }
 
 private:

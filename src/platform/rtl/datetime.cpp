@@ -87,7 +87,8 @@ Split split(DateTime value) {
         throw outOfRange();
     const long long ms = std::llround(value * kMsPerDay);
     const long long day = floorDiv(ms, kMsPerDayWhole);
-    if (day < kFirstDay || day > kLastDay) throw outOfRange();
+    if (day < kFirstDay || day > kLastDay)
+        throw outOfRange();
     return {day, int(ms - day * kMsPerDayWhole)};
 }
 
@@ -119,7 +120,8 @@ QString expand(QStringView pattern, const DateParts& parts, bool withDate,
     QString out;
     qsizetype i = 0;
     const auto take = [&](QStringView element) {
-        if (!pattern.sliced(i).startsWith(element)) return false;
+        if (!pattern.sliced(i).startsWith(element))
+            return false;
         i += element.size();
         return true;
     };
@@ -153,7 +155,8 @@ QString expand(QStringView pattern, const DateParts& parts, bool withDate,
 QString groupThousands(const QString& integerDigits, const QString& separator) {
     QString out;
     for (qsizetype i = 0; i < integerDigits.size(); ++i) {
-        if (i > 0 && (integerDigits.size() - i) % 3 == 0) out += separator;
+        if (i > 0 && (integerDigits.size() - i) % 3 == 0)
+            out += separator;
         out += integerDigits[i];
     }
     return out;
@@ -202,11 +205,13 @@ DateTime parseDateTime(QStringView text) {
     };
     static constexpr char16_t layout[] = u"dddd-dd-dd dd:dd:dd";
     constexpr qsizetype length = sizeof(layout) / sizeof(layout[0]) - 1;
-    if (text.size() != length) throw invalid();
+    if (text.size() != length)
+        throw invalid();
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t c = text[i].unicode();
         const bool ok = layout[i] == u'd' ? c >= u'0' && c <= u'9' : c == layout[i];
-        if (!ok) throw invalid();
+        if (!ok)
+            throw invalid();
     }
     const auto number = [text](qsizetype from, qsizetype count) {
         int value = 0;
@@ -216,7 +221,8 @@ DateTime parseDateTime(QStringView text) {
     };
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (!isValid(year, month, day, hour, minute, second, 0)) throw invalid();
+    if (!isValid(year, month, day, hour, minute, second, 0))
+        throw invalid();
     return compose(year, month, day, hour, minute, second, 0);
 }
 
@@ -260,8 +266,10 @@ long long wholeDays(double days) {
 // Rounds the shortest decimal text that reads back as the same double, so a value that prints as
 // 14.45 rounds to 14.5 even though the nearest double lies just below 14.45.
 QString formatFixed(double value, int precision, int digits, const Regional& regional) {
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     precision = std::max(precision, 1);
     digits = std::clamp(digits, 0, 18);
 

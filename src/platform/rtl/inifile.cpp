@@ -64,7 +64,8 @@ std::string trailingComments(std::string_view text) {
     while (begin > 0 && isCommentOrBlank(lines[begin - 1]))
         --begin;
     // A file of comments only has no entry to hang them on; SimpleIni keeps them as its header.
-    if (begin == 0) return {};
+    if (begin == 0)
+        return {};
     while (begin < end && isBlank(lines[begin]))
         ++begin;
     std::string tail;
@@ -82,19 +83,23 @@ std::optional<std::string> readWholeFile(const QString& path) {
         return FileError(QStringLiteral("Cannot read '%1': %2").arg(path, systemReason(error)));
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return std::nullopt;
-    if (fd < 0) throw failure(errno);
+    if (fd < 0 && errno == ENOENT)
+        return std::nullopt;
+    if (fd < 0)
+        throw failure(errno);
     std::string data;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             const int error = errno;
             ::close(fd);
             throw failure(error);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         data.append(buffer, std::size_t(n));
     }
     ::close(fd);
@@ -116,8 +121,10 @@ class AtomicWrite {
 public:
     explicit AtomicWrite(const QString& target) : m_target(target) {}
     ~AtomicWrite() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (!m_tempName.isEmpty()) ::unlink(QFile::encodeName(m_tempName).constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_tempName.isEmpty())
+            ::unlink(QFile::encodeName(m_tempName).constData());
     }
     AtomicWrite(const AtomicWrite&) = delete;
     AtomicWrite& operator=(const AtomicWrite&) = delete;
@@ -154,7 +161,8 @@ public:
 private:
     // Reads errno first thing, before anything else can change it.
     void check(bool ok, const char* step, const QString& subject = {}) const {
-        if (ok) return;
+        if (ok)
+            return;
         const int error = errno;
         const QString what = subject.isEmpty() ? QString::fromLatin1(step)
                                                : QString::fromLatin1(step) + u' ' + subject;
@@ -186,7 +194,8 @@ private:
         std::size_t done = 0;
         while (done < data.size()) {
             const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             check(n >= 0, "writing", m_tempName);
             done += std::size_t(n);
         }
@@ -214,7 +223,8 @@ private:
 // through every link of a chain, or where a dangling link points.
 QString writeTarget(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isSymLink()) return path;
+    if (!info.isSymLink())
+        return path;
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
@@ -263,7 +273,8 @@ void IniFile::save() const {
     std::string data;
     if (m_content->ini.Save(data, /*addSignature=*/false) < 0)
         throw FileError(QStringLiteral("Cannot save '%1': out of memory").arg(m_path));
-    if (!m_content->tail.empty()) data += (data.empty() ? "" : "\n") + m_content->tail;
+    if (!m_content->tail.empty())
+        data += (data.empty() ? "" : "\n") + m_content->tail;
 
     AtomicWrite(writeTarget(m_path)).run(data);
 }

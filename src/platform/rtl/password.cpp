@@ -36,11 +36,16 @@ QString openSslReason() {
 }
 
 int base64Value(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c - u'A';
-    if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-    if (c == u'+') return 62;
-    if (c == u'/') return 63;
+    if (c >= u'A' && c <= u'Z')
+        return c - u'A';
+    if (c >= u'a' && c <= u'z')
+        return c - u'a' + 26;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0' + 52;
+    if (c == u'+')
+        return 62;
+    if (c == u'/')
+        return 63;
     return -1;
 }
 
@@ -51,7 +56,8 @@ QByteArray decodeBase64(QStringView text) {
     int bitCount = 0;
     for (const QChar c : text) {
         const int value = base64Value(c.unicode());
-        if (value < 0) continue;
+        if (value < 0)
+            continue;
         bits = (bits << 6) | unsigned(value);
         bitCount += 6;
         if (bitCount >= 8) {
@@ -87,7 +93,8 @@ QByteArray runCipher(bool encrypt, bool padding, QByteArrayView input, QByteArra
     if (!ok) {
         OPENSSL_cleanse(output.data(), std::size_t(output.size()));
         const QString message = QStringLiteral("%1: %2").arg(failure, openSslReason());
-        if (encrypt) throw Error(message);
+        if (encrypt)
+            throw Error(message);
         throw DecryptError(message);
     }
     output.resize(written + finalWritten);
@@ -97,7 +104,8 @@ QByteArray runCipher(bool encrypt, bool padding, QByteArrayView input, QByteArra
 } // namespace
 
 QString decryptPassword(QStringView base64Text, QByteArrayView key) {
-    if (base64Text.isEmpty()) return {};
+    if (base64Text.isEmpty())
+        return {};
     const QString failure = QStringLiteral("Cannot decrypt the stored password");
     if (key.size() != kKeySize)
         throw DecryptError(QStringLiteral("%1: the password key is %2 characters long, not %3")
@@ -134,7 +142,8 @@ QString encryptPassword(QStringView password, QByteArrayView key, QByteArrayView
 }
 
 QByteArray randomBytes(int count) {
-    if (count < 0) throw Error(QStringLiteral("Cannot draw %1 random bytes").arg(count));
+    if (count < 0)
+        throw Error(QStringLiteral("Cannot draw %1 random bytes").arg(count));
     QByteArray out(count, Qt::Uninitialized);
     if (count > 0 && RAND_bytes(bytes(out), count) != 1)
         throw Error(

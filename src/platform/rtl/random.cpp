@@ -21,7 +21,8 @@ void Random::randomize() {
 }
 
 int Random::next(int range) {
-    if (range <= 0) return 0;
+    if (range <= 0)
+        return 0;
     const auto bound = static_cast<std::uint32_t>(range);
     // Rejects the lowest 2^32 mod bound values so that every remainder is equally likely.
     const std::uint32_t threshold = (0u - bound) % bound;

@@ -13,7 +13,8 @@ QString timeSeparatorOf(const QString& timeFormat) {
     while (i < timeFormat.size() && (timeFormat[i] == u'h' || timeFormat[i] == u'H'))
         ++i;
     const qsizetype minutes = timeFormat.indexOf(u'm', i);
-    if (i == timeFormat.size() || minutes < 0) return fallback;
+    if (i == timeFormat.size() || minutes < 0)
+        return fallback;
     QString between = timeFormat.mid(i, minutes - i);
     between.remove(u'\'');
     return between.size() == 1 ? between : fallback;

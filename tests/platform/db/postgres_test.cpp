@@ -45,7 +45,8 @@ TEST_F(PostgresOdbc, SpecialCharactersReachTheDriverWhole) {
     for (const Login& login : logins) {
         SCOPED_TRACE(login.alias.toStdString());
         m_server->addDataSource(login.alias);
-        if (login.aliasInDriver != login.alias) m_server->addDataSource(login.aliasInDriver);
+        if (login.aliasInDriver != login.alias)
+            m_server->addDataSource(login.aliasInDriver);
         m_server->createLoginRole(login.roleInDriver, login.password);
 
         db::Connection connection;
