@@ -2,7 +2,7 @@
 // measure it, on the system clock or on a manual clock.
 #pragma once
 
-#include "app/verdane.h"
+#include "app/mainwindow.h"
 
 #include "platform/rtl/clock.h"
 #include "platform/ui/application.h"
@@ -46,7 +46,7 @@ struct WallFixture {
     // First, so the clock outlives everything that reads it.
     InstalledClock clock;
     ui::Application app;
-    TVerdane1 main;
+    TVerdane1App main;
     ui::OffscreenWindow window;
 };
 

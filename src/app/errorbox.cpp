@@ -1,6 +1,6 @@
 // The top-level handler of errors that end a sequence: one line on standard error and a message
 // box in front of the window, which otherwise stays as the error left it.
-#include "verdane.h"
+#include "mainwindow.h"
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-void TVerdane1::ShowUnhandledError(const QString& message) {
+void TVerdane1App::ShowUnhandledError(const QString& message) {
     std::fprintf(stderr, "verdane: %s\n", qUtf8Printable(message));
     std::fflush(stderr);
     if (!m_errorBox) {

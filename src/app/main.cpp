@@ -1,5 +1,5 @@
 // Program entry: exactly three arguments (site code and two integers) or no window at all.
-#include "verdane.h"
+#include "mainwindow.h"
 
 #include "data/datamodule.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication qtApp(argc, argv);
     ui::Application app;
-    TVerdane1 mainWindow;
+    TVerdane1App mainWindow;
     mainWindow.ParamStr = QCoreApplication::arguments().mid(1);
     TData1 dataModule;
     app.onUnhandledError = [&](const QString& message) { mainWindow.ShowUnhandledError(message); };

@@ -1,9 +1,9 @@
 // The startup sequence: overlay and progress bar, configuration, connection, naming and
 // revealing the modules one by one, the overview's clocks, and the record of the start. It runs
 // once, on the first tick of StartupTimer, paced by its own pauses.
-#include "delay.h"
+#include "mainwindow.h"
 #include "siteconfig.h"
-#include "verdane.h"
+#include "wall/delay.h"
 
 #include "data/datamodule.h"
 #include "modules/modules.h"
@@ -30,11 +30,16 @@ template <class F> void forEachScreen(TVerdane1& main, F f) {
 }
 } // namespace
 
-void TVerdane1::Pause() {
+TVerdane1App::TVerdane1App() {
+    StartupTimer->onTimer = [this](ui::Timer& t) { StartupTimerTimer(t); };
+    TimerStartupProgress->onTimer = [this](ui::Timer& t) { TimerStartupProgressTimer(t); };
+}
+
+void TVerdane1App::Pause() {
     DelayWithMessages(kStepPauseMs);
 }
 
-void TVerdane1::StartupTimerTimer(ui::Timer&) {
+void TVerdane1App::StartupTimerTimer(ui::Timer&) {
     // Overlay and overview.
     StartupTimer->setEnabled(false);
     PanelAccess->bringToFront();
@@ -107,8 +112,8 @@ void TVerdane1::StartupTimerTimer(ui::Timer&) {
     finalIniPass(configFilePath(), SystemStartTime, rtl::now());
 }
 
-// The actions of one code of the naming table; the name is read afresh for every control.
-void TVerdane1::NameSection(int code) {
+// The actions of one code of the naming order; the name is read afresh for every control.
+void TVerdane1App::NameSection(int code) {
     auto name = [] { return Data1->QParam206RESPONSE(); };
     auto nameButtons = [&](int buttonNumber) {
         forEachScreen(*this, [&](ModuleScreen& s) {
@@ -146,7 +151,7 @@ void TVerdane1::NameSection(int code) {
     nameButtons(m.navButton);
 }
 
-void TVerdane1::TimerStartupProgressTimer(ui::Timer&) {
+void TVerdane1App::TimerStartupProgressTimer(ui::Timer&) {
     const std::int64_t elapsed = millisecondsBetween(SystemStartTime, rtl::now());
     const double duration = ProgressBar1->tag();
     ProgressBar1->setValue(float(double(elapsed) / duration * double(ProgressBar1->width())));

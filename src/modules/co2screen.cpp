@@ -4,7 +4,7 @@
 
 #include "theme/pictures.h"
 
-TCO21::TCO21(const ui::StyleBook* styleBook) : TModuleScreen<8>(styleBook) {
+TCO21::TCO21(ModuleHost& host, const ui::StyleBook* styleBook) : TModuleScreen<8>(host, styleBook) {
     TabControl1->setPadding({});
 
     TabItem1Background = &TabItem1->add<ui::Rectangle>(QStringLiteral("TabItem1Background"));

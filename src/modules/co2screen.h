@@ -7,7 +7,7 @@
 
 class TCO21 : public TModuleScreen<8> {
 public:
-    explicit TCO21(const ui::StyleBook* styleBook);
+    TCO21(ModuleHost& host, const ui::StyleBook* styleBook);
 
     ui::Rectangle* TabItem1Background;
     ui::Panel* PanelCylinderFull;

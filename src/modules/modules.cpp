@@ -22,47 +22,49 @@ TTanks1* Tanks1;
 TOverview1* Overview1;
 
 namespace {
-template <class T> std::unique_ptr<ModuleScreen> make(T*& global, const ui::StyleBook* book) {
-    auto screen = std::make_unique<T>(book);
+template <class T>
+std::unique_ptr<ModuleScreen> make(T*& global, ModuleHost& host, const ui::StyleBook* book) {
+    auto screen = std::make_unique<T>(host, book);
     global = screen.get();
     return screen;
 }
 } // namespace
 
-std::unique_ptr<ModuleScreen> createModuleScreen(int section, const ui::StyleBook* book) {
+std::unique_ptr<ModuleScreen> createModuleScreen(int section, ModuleHost& host,
+                                                 const ui::StyleBook* book) {
     switch (section) {
     case 1:
-        return make(Lights1, book);
+        return make(Lights1, host, book);
     case 2:
-        return make(Packing1, book);
+        return make(Packing1, host, book);
     case 3:
-        return make(Production1, book);
+        return make(Production1, host, book);
     case 4:
-        return make(Forecast1, book);
+        return make(Forecast1, host, book);
     case 5:
-        return make(Power1, book);
+        return make(Power1, host, book);
     case 6:
-        return make(Labour1, book);
+        return make(Labour1, host, book);
     case 7:
-        return make(Imaging1, book);
+        return make(Imaging1, host, book);
     case 8:
-        return make(CO21, book);
+        return make(CO21, host, book);
     case 9:
-        return make(Temps1, book);
+        return make(Temps1, host, book);
     case 10:
-        return make(Alarms1, book);
+        return make(Alarms1, host, book);
     case 11:
-        return make(History1, book);
+        return make(History1, host, book);
     case 12:
-        return make(Vents1, book);
+        return make(Vents1, host, book);
     case 13:
-        return make(Irrigation1, book);
+        return make(Irrigation1, host, book);
     case 14:
-        return make(Fertigation1, book);
+        return make(Fertigation1, host, book);
     case 15:
-        return make(Tanks1, book);
+        return make(Tanks1, host, book);
     case 16:
-        return make(Overview1, book);
+        return make(Overview1, host, book);
     default:
         return nullptr;
     }

@@ -41,4 +41,5 @@ extern TTanks1* Tanks1;
 extern TOverview1* Overview1;
 
 // Creates the module screen of a Section (1 to 16) and points its global reference at it.
-std::unique_ptr<ModuleScreen> createModuleScreen(int section, const ui::StyleBook* styleBook);
+std::unique_ptr<ModuleScreen> createModuleScreen(int section, ModuleHost& host,
+                                                 const ui::StyleBook* styleBook);

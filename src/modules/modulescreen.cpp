@@ -1,19 +1,8 @@
 // Builds the layout shared by all module screens.
 #include "modulescreen.h"
 
-#include "app/verdane.h"
-
-namespace {
-// The captions the form gives its navigation buttons; creation clears them all, the database
-// names the buttons it enables.
-constexpr std::array<const char*, kNavButtonCount> kDesignCaptions{
-    "Main",    "Lighting", "Fertigation", "Irrigation", "Electrical", "Temps",
-    "CO2",     "Tanks",    "Airflow",     "Overview",   "Alerts",     "Labour",
-    "Imaging", "IPM",      "Logging",     "Production", "Schedules"};
-} // namespace
-
-ModuleScreen::ModuleScreen(const ModuleInfo& info, const ui::StyleBook* styleBook)
-    : ui::Form(info.instanceName()), m_info(info) {
+ModuleScreen::ModuleScreen(const ModuleInfo& info, ModuleHost& host, const ui::StyleBook* styleBook)
+    : ui::Form(info.instanceName()), m_info(info), m_host(host) {
     setStyleBook(styleBook);
     setSize(1920, 1080);
 
@@ -42,12 +31,11 @@ ModuleScreen::ModuleScreen(const ModuleInfo& info, const ui::StyleBook* styleBoo
         PanelNav1->setCell(b, 0, k);
         b.setMargins({5, 5, 0, 0});
         b.setTag(k);
-        b.setText(QString::fromLatin1(kDesignCaptions[std::size_t(k)]));
         b.onClick = [this](ui::Control& sender) { btnNav00Click(sender); };
         btnNav[std::size_t(k)] = &b;
     }
 }
 
 void ModuleScreen::btnNav00Click(ui::Control& Sender) {
-    Verdane1->btnNav00Click(Sender);
+    m_host.btnNav00Click(Sender);
 }

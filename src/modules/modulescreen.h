@@ -3,7 +3,8 @@
 // shown; the main window embeds the root panel in a cell of the wall.
 #pragma once
 
-#include "wall/catalogue.h"
+#include "catalogue.h"
+#include "modulehost.h"
 
 #include "platform/ui/button.h"
 #include "platform/ui/form.h"
@@ -15,10 +16,11 @@
 
 class ModuleScreen : public ui::Form {
 public:
-    ModuleScreen(const ModuleInfo& info, const ui::StyleBook* styleBook);
+    ModuleScreen(const ModuleInfo& info, ModuleHost& host, const ui::StyleBook* styleBook);
 
     const ModuleInfo& info() const { return m_info; }
     int section() const { return m_info.section; }
+    ModuleHost& host() const { return m_host; }
 
     // Controls other parts address by name.
     ui::Panel* RootPanel;
@@ -33,11 +35,12 @@ public:
 
 private:
     const ModuleInfo& m_info;
+    ModuleHost& m_host;
 };
 
 // One class per module screen, all built by this template from their catalogue row.
 template <int Section> class TModuleScreen : public ModuleScreen {
 public:
-    explicit TModuleScreen(const ui::StyleBook* styleBook)
-        : ModuleScreen(moduleInfo(Section), styleBook) {}
+    TModuleScreen(ModuleHost& host, const ui::StyleBook* styleBook)
+        : ModuleScreen(moduleInfo(Section), host, styleBook) {}
 };

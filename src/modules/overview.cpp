@@ -2,7 +2,6 @@
 // of its quick-action buttons.
 #include "overview.h"
 
-#include "app/verdane.h"
 #include "theme/pictures.h"
 
 #include <cstdio>
@@ -15,7 +14,6 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kDarkSlateBlue = 0xFF483D8B;
 constexpr QRgb kDarkRed = 0xFF8B0000;
 constexpr QRgb kDarkSlateGray = 0xFF2F4F4F;
-constexpr float kCardRadius = 5;
 constexpr float kCaptionWidth = 150; // never written, so its width shows nowhere
 const QString kDisableScreensaver = QStringLiteral("Disable Screensaver");
 const QString kEnableScreensaver = QStringLiteral("Enable Screensaver");
@@ -171,7 +169,8 @@ ui::TabItem& addPage(ui::TabControl& tabs, const char* name, const char* text) {
 
 } // namespace
 
-TOverview1::TOverview1(const ui::StyleBook* styleBook) : TModuleScreen(styleBook) {
+TOverview1::TOverview1(ModuleHost& host, const ui::StyleBook* styleBook)
+    : TModuleScreen(host, styleBook) {
     TabItem1->setPadding(ui::Margins::all(5));
     buildTimeTiles();
     buildOverviewTiles();
@@ -304,9 +303,8 @@ void TOverview1::buildQuickActions() {
         const char* style; // nullptr: the default button style
         void (TOverview1::*handler)(ui::Control&);
     };
-    // The form's own caption of the status button would read "Disable Screensaver" while the
-    // main window starts with the screensaver disabled; the caption is the state the user
-    // sees, so it starts as the one that matches the flag.
+    // The status button names what a touch will do, so it starts as "Enable Screensaver": the
+    // main window starts with the screensaver disabled.
     const ButtonRow rows[] = {
         {&TOverview1::btnScreenSaverStart, "btnScreenSaverStart", 0, "Start Screensaver",
          "btnBlueStyle1", &TOverview1::btnScreenSaverStartClick},
@@ -358,18 +356,18 @@ void TOverview1::buildAbout() {
 void TOverview1::btnScreenSaverStartClick(ui::Control&) {
     TabControl1->setActiveTab(*TabItem1);
     btnScreenSaverStatus->setText(kDisableScreensaver);
-    Verdane1->ScreenSaverEnabled = true;
-    Verdane1->ScreenSaverTimer->setTag(-1);
-    Verdane1->ScreenSaverTimer->setEnabled(true);
+    host().ScreenSaverEnabled = true;
+    host().ScreenSaverTimer->setTag(-1);
+    host().ScreenSaverTimer->setEnabled(true);
 }
 
 void TOverview1::btnScreenSaverStatusClick(ui::Control&) {
     if (btnScreenSaverStatus->text() != kDisableScreensaver) {
         btnScreenSaverStatus->setText(kDisableScreensaver);
-        Verdane1->ScreenSaverEnabled = true;
+        host().ScreenSaverEnabled = true;
     } else {
         btnScreenSaverStatus->setText(kEnableScreensaver);
-        Verdane1->ScreenSaverEnabled = false;
+        host().ScreenSaverEnabled = false;
     }
 }
 

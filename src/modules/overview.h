@@ -13,7 +13,7 @@
 
 class TOverview1 : public TModuleScreen<kOverviewSection> {
 public:
-    explicit TOverview1(const ui::StyleBook* styleBook);
+    TOverview1(ModuleHost& host, const ui::StyleBook* styleBook);
 
     // --- "Overview" tab: the row of time tiles
     ui::GridPanelLayout* GridPanelTimes;

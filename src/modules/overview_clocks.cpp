@@ -2,8 +2,6 @@
 // minute, and the estimate of the hours of daylight at the site.
 #include "overview.h"
 
-#include "app/verdane.h"
-
 #include "platform/rtl/clock.h"
 #include "platform/rtl/datetime.h"
 
@@ -53,7 +51,7 @@ QString wholeDaysText(double days, const char* suffix) {
 } // namespace
 
 void TOverview1::ClockTimerTimer(ui::Timer&) {
-    const TVerdane1& main = *Verdane1;
+    const ModuleHost& main = host();
     const rtl::DateTime today = rtl::now();
     writeIfChanged(*WeekTime, rtl::formatDateTime(u"yyyy", today) + QStringLiteral("-W") +
                                   QString::number(rtl::isoWeek(today)));
@@ -70,7 +68,7 @@ void TOverview1::ClockTimerTimer(ui::Timer&) {
 }
 
 void TOverview1::DayTimerTimer(ui::Timer&) {
-    const TVerdane1& main = *Verdane1;
+    const ModuleHost& main = host();
     const rtl::DateParts today = rtl::decode(rtl::now());
     Month = std::uint16_t(today.month);
     Day = std::uint16_t(today.day);

@@ -9,7 +9,6 @@ namespace {
 constexpr float kCornerRight = 5; // the corner label's distance from the panel's right edge
 constexpr float kHeaderHeight = 23;
 constexpr float kCardMargin = 2;
-constexpr float kCardRadius = 5;
 constexpr QRgb kSilver = 0xFFC0C0C0;
 } // namespace
 

@@ -13,6 +13,9 @@
 
 #include <array>
 
+// The corner radius of the overview's cards, the tiles' and the tab's own.
+inline constexpr float kCardRadius = 5;
+
 // A panel that keeps its corner label at its top right, however wide the panel becomes: the
 // label is placed in the panel's own layout step, so a resized panel places it again. A label
 // without a width of its own is measured to its text; a change of that text asks for the layout

@@ -1,7 +1,7 @@
 // Wall assembly: every module screen's root panel goes into its cell with its wall label in
 // front, and the navigation buttons of all screens get their targets. Nothing moves afterwards;
 // zooming only pans and scales the whole grid.
-#include "app/verdane.h"
+#include "verdane.h"
 
 void TVerdane1::AssembleWall() {
     ModuleScreen& lights = screen(1);

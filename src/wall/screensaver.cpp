@@ -1,6 +1,6 @@
 // The screensaver and the inactivity countdown: three minutes without a click on a navigation
 // button or wall label start a tour that alternates a shuffled module order with the overview.
-#include "app/verdane.h"
+#include "verdane.h"
 
 #include "platform/rtl/random.h"
 

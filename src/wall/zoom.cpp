@@ -1,7 +1,7 @@
 // Zoom and navigation: the twelve-step pan and scale of the wall between the wall view and a
 // module screen, the fade that reveals a module, and the click handlers that lead there.
-#include "app/delay.h"
-#include "app/verdane.h"
+#include "delay.h"
+#include "verdane.h"
 
 #include "platform/ui/application.h"
 

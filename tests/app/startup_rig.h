@@ -38,7 +38,7 @@ inline const QStringList kKpa210Arguments{"KPA210", "0", "0"};
 
 // The name the test database gives a code of group 206; non-ASCII, so that a lost encoding shows.
 QString sectionName(int code);
-// Every code the naming table looks up: 0 (the wall) and 1 to 16.
+// Every code the startup looks up: 0 (the wall) and 1 to 16.
 std::set<int> allCodes();
 // Rows of group 206 named by sectionName, and rows of group 205 with the same codes, which must
 // name nothing.
@@ -74,7 +74,7 @@ protected:
     // Runs virtual time until `ms` after the main window was created.
     void runUntil(std::uint64_t ms) { app.runFor(ms - time.elapsed()); }
 
-    // Each code of the naming table shows its name (`names` overrides sectionName) when it is in
+    // Each code of the naming order shows its name (`names` overrides sectionName) when it is in
     // `named`, and its blank initial state when it is not.
     void expectNamed(const std::set<int>& named, const std::map<int, QString>& names = {}) const;
     // The state a complete run leaves, with the record of the start in the INI file.

@@ -1,4 +1,4 @@
-// The whole startup against SQLite files on the manual clock: a complete run, the naming table
+// The whole startup against SQLite files on the manual clock: a complete run, the naming order
 // with codes missing or doubled, the pace of the progress bar, and the runs that stop under the
 // overlay because the database or its table is missing.
 #include "startup_rig.h"

@@ -4,7 +4,7 @@
 
 #include "manual_time.h"
 
-#include "app/verdane.h"
+#include "app/mainwindow.h"
 
 #include "platform/ui/window.h"
 
@@ -36,6 +36,6 @@ protected:
     const int H;
     ManualTime time;
     ui::Application app;
-    TVerdane1 main;
+    TVerdane1App main;
     ui::OffscreenWindow window{main, QSize(W, H)};
 };

@@ -5,7 +5,7 @@
 
 #include "manual_time.h"
 
-#include "app/verdane.h"
+#include "app/mainwindow.h"
 #include "data/datamodule.h"
 
 #include "platform/ui/application.h"
@@ -67,6 +67,6 @@ public:
     ManualTime time;
     ui::Application app;
     TData1 data;
-    TVerdane1 main;
+    TVerdane1App main;
     ui::OffscreenWindow window;
 };

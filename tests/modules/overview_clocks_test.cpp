@@ -22,7 +22,7 @@ void expectTexts(const TOverview1& overview, std::initializer_list<Expected> tab
 
 #define LABEL(member) &TOverview1::member, #member
 
-TEST(OverviewClocks, WorkedExampleAfterTheFirstTickOfEachTimer) {
+TEST(OverviewClocks, On5May2019AfterTheFirstTickOfEachTimer) {
     PinnedRegional english;
     OverviewRig rig;
     EXPECT_EQ(rig.overview.DayTimer->interval(), 1000);

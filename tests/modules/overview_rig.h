@@ -5,7 +5,7 @@
 
 #include "manual_time.h"
 
-#include "app/verdane.h"
+#include "app/mainwindow.h"
 #include "modules/modules.h"
 #include "modules/overview.h"
 
@@ -82,7 +82,7 @@ struct OverviewRig {
 
     ManualTime time;
     ui::Application app;
-    TVerdane1 main;
+    TVerdane1App main;
     TOverview1& overview = *Overview1;
     std::unique_ptr<ui::OffscreenWindow> window;
 };

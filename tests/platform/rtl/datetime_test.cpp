@@ -33,7 +33,7 @@ const QDate kEpoch(1899, 12, 30);
 
 } // namespace
 
-TEST_F(EnglishRegional, PatternsOnTheWorkedExample) {
+TEST_F(EnglishRegional, PatternsOn5May2019) {
     const struct {
         const char16_t* pattern;
         DateTime value;

@@ -1,9 +1,11 @@
-// The main window TVerdane1: its controls, the main window state that the startup sequence, the
-// zoom, the screensaver and the overview share, and the handlers of the wall.
+// The main window TVerdane1, which is the wall: its controls, the main window state that the
+// startup sequence, the zoom, the screensaver and the overview share, and the handlers of the
+// wall. The start sequence and the error box belong to the process (app/mainwindow.h).
 #pragma once
 
+#include "modules/catalogue.h"
+#include "modules/modulehost.h"
 #include "modules/modulescreen.h"
-#include "wall/catalogue.h"
 
 #include "platform/rtl/datetime.h"
 #include "platform/ui/form.h"
@@ -19,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-class TVerdane1 : public ui::Form {
+class TVerdane1 : public ui::Form, public ModuleHost {
 public:
     TVerdane1();
     ~TVerdane1() override;
@@ -30,11 +32,11 @@ public:
     ui::Panel* PanelAccess;
     ui::ProgressBar* ProgressBar1;
     ui::Timer* StartupTimer;
-    ui::Timer* ScreenSaverTimer;
     ui::Timer* UserInactivityTimer;
     ui::Timer* TimerStartupProgress;
 
-    // --- main window state
+    // --- main window state (the period, the start time and the screensaver switch are
+    // ModuleHost's, shared with the module screens)
     QString VerdaneDB;
     QString VerdaneNM;
     QString VerdaneUS;
@@ -44,14 +46,10 @@ public:
     std::int32_t CurrentSec = 0;
     ui::GridPanelLayout* CurrentNav = nullptr;
     ui::Label* CurrentLab = nullptr;
-    rtl::DateTime CurrentPeriodStart = 0;
-    rtl::DateTime CurrentPeriodEnd = 0;
-    rtl::DateTime SystemStartTime = 0;
     bool UI_ZoomOut = false;
     double UI_Label_Opacity_Hidden = 0;
     double UI_Label_Opacity_Visible = 0;
     bool ScreenSaver = false;
-    bool ScreenSaverEnabled = false;
     std::array<std::int32_t, 15> sssarray{};
     bool CurrentlyAnimating = false;
 
@@ -65,33 +63,22 @@ public:
     void FormShow();
     void PanelZoom(std::int32_t Section);
     void FadeInPanel(ui::Control& APanel);
-    void btnNav00Click(ui::Control& Sender);
+    void btnNav00Click(ui::Control& Sender) override;
     void Lights1LabelClick(ui::Control& Sender);
-    void StartupTimerTimer(ui::Timer& Sender);
-    void TimerStartupProgressTimer(ui::Timer& Sender);
     void ScreenSaverTimerTimer(ui::Timer& Sender);
     void UserInactivityTimerTimer(ui::Timer& Sender);
 
     // The arguments after the program path, as the startup sequence reads them.
     QStringList ParamStr;
-    // The top-level handler of errors that end a sequence.
-    void ShowUnhandledError(const QString& message);
-    const ui::Label* errorText() const {
-        return m_errorBox && m_errorBox->isVisible() ? m_errorText : nullptr;
-    }
 
 private:
     void AssembleWall();
-    void Pause();
-    void NameSection(int code);
-    // Steps 1 and 2 of every click on a navigation button or wall label.
+    // What every click on a navigation button or wall label does before it zooms.
     void RestartInactivityAndStopScreenSaver();
 
     std::array<std::unique_ptr<ModuleScreen>, kModuleCount> m_screens;
     std::array<ui::Label*, kModuleCount> m_wallLabels{};
     std::array<ui::Panel*, kModuleCount> m_cells{}; // in wall order
-    ui::Rectangle* m_errorBox = nullptr;
-    ui::Label* m_errorText = nullptr;
 };
 
 // The one main window, reachable from every part of the system.

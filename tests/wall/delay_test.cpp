@@ -2,7 +2,7 @@
 // measures its duration on the 64-bit tick count from its own start.
 #include "manual_time.h"
 
-#include "app/delay.h"
+#include "wall/delay.h"
 
 #include "platform/ui/form.h"
 

@@ -1,5 +1,6 @@
 // The main window: its declared controls, and the first half of its creation handler, which
-// puts the main window state into its initial values.
+// puts the main window state into its initial values. The start sequence's timers are created
+// here with the other controls; their handlers are the process's (app/mainwindow.h).
 #include "verdane.h"
 
 #include "modules/modules.h"
@@ -51,13 +52,11 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
     ProgressBar1->setHeight(50);
 
     StartupTimer = &addTimer(QStringLiteral("StartupTimer"), 1000, true);
-    StartupTimer->onTimer = [this](ui::Timer& t) { StartupTimerTimer(t); };
     ScreenSaverTimer = &addTimer(QStringLiteral("ScreenSaverTimer"), 10000, false);
     ScreenSaverTimer->onTimer = [this](ui::Timer& t) { ScreenSaverTimerTimer(t); };
     UserInactivityTimer = &addTimer(QStringLiteral("UserInactivityTimer"), 180000, true);
     UserInactivityTimer->onTimer = [this](ui::Timer& t) { UserInactivityTimerTimer(t); };
     TimerStartupProgress = &addTimer(QStringLiteral("TimerStartupProgress"), 100, false);
-    TimerStartupProgress->onTimer = [this](ui::Timer& t) { TimerStartupProgressTimer(t); };
 
     FormCreate();
 }
@@ -99,7 +98,7 @@ void TVerdane1::FormCreate() {
     ScreenSaverEnabled = false;
 
     for (const ModuleInfo& m : kCatalogue)
-        m_screens[std::size_t(m.section - 1)] = createModuleScreen(m.section, &StyleBook1);
+        m_screens[std::size_t(m.section - 1)] = createModuleScreen(m.section, *this, &StyleBook1);
     CurrentSec = 0;
     CurrentNav = nullptr;
     CurrentLab = nullptr;

@@ -1,0 +1,26 @@
+// The main window as the process runs it: the wall (wall/verdane.h) with the start sequence on
+// its startup timers and the top-level error box in front of it.
+#pragma once
+
+#include "wall/verdane.h"
+
+class TVerdane1App : public TVerdane1 {
+public:
+    TVerdane1App();
+
+    void StartupTimerTimer(ui::Timer& Sender);
+    void TimerStartupProgressTimer(ui::Timer& Sender);
+
+    // The top-level handler of errors that end a sequence.
+    void ShowUnhandledError(const QString& message);
+    const ui::Label* errorText() const {
+        return m_errorBox && m_errorBox->isVisible() ? m_errorText : nullptr;
+    }
+
+private:
+    void Pause();
+    void NameSection(int code);
+
+    ui::Rectangle* m_errorBox = nullptr;
+    ui::Label* m_errorText = nullptr;
+};
