@@ -92,6 +92,10 @@ std::optional<SiteRow> findSite(const QString& upperCode) {
     return std::nullopt;
 }
 
+std::span<const SiteRow> siteTable() {
+    return kSites;
+}
+
 QString upperCaseAscii(const QString& text) {
     QString r = text;
     for (QChar& c : r)

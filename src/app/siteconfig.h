@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace rtl {
 class IniFile;
@@ -25,6 +26,8 @@ struct SiteRow {
 
 // The first row whose code equals `upperCode` exactly, if any.
 std::optional<SiteRow> findSite(const QString& upperCode);
+// Every row, in the order they are compared (for the documents that list them).
+std::span<const SiteRow> siteTable();
 
 // ASCII letters a to z turned to upper case; every other character unchanged.
 QString upperCaseAscii(const QString& text);

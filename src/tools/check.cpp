@@ -14,7 +14,6 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -289,7 +288,9 @@ private:
                                       "with in it"));
         }
         struct stat st {};
-        ::stat(QFile::encodeName(place).constData(), &st);
+        if (::stat(QFile::encodeName(place).constData(), &st) != 0)
+            fail(step, QStringLiteral("%1 cannot be looked at: %2").arg(place, qt_error_string()),
+                 QStringLiteral("run the check as the wall's user"));
         const mode_t mode = st.st_mode & 07777;
         const QString modeText = QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'));
         if (mode & 077)
@@ -412,13 +413,12 @@ std::optional<Options> parse(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (const auto code = tools::standardOption(args, kProgram, kUsage))
+    const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
+    if (const auto code = program.answerStandardOption())
         return *code;
-    const std::optional<Options> options = parse(args);
+    const std::optional<Options> options = parse(program.arguments());
     if (!options)
-        return tools::usageError(kUsage);
+        return program.usageError();
     const QString iniPath =
         options->ini.isEmpty() ? configFilePath() : QFileInfo(options->ini).absoluteFilePath();
     try {

@@ -48,21 +48,24 @@ struct RemoveUnlessKept {
 
 } // namespace
 
-std::optional<int> standardOption(const QStringList& arguments, const char* program,
-                                  const char* usage) {
-    if (arguments == QStringList{QStringLiteral("--help")}) {
-        std::fputs(usage, stdout);
+OperatorProgram::OperatorProgram(int& argc, char** argv, const char* name, const char* usage)
+    : m_application(argc, argv), m_arguments(QCoreApplication::arguments().mid(1)), m_name(name),
+      m_usage(usage) {}
+
+std::optional<int> OperatorProgram::answerStandardOption() const {
+    if (m_arguments == QStringList{QStringLiteral("--help")}) {
+        std::fputs(m_usage, stdout);
         return 0;
     }
-    if (arguments == QStringList{QStringLiteral("--version")}) {
-        std::printf("%s (Verdane) %s\n", program, VERDANE_VERSION);
+    if (m_arguments == QStringList{QStringLiteral("--version")}) {
+        std::printf("%s (Verdane) %s\n", m_name, VERDANE_VERSION);
         return 0;
     }
     return std::nullopt;
 }
 
-int usageError(const char* usage) {
-    std::fputs(usage, stderr);
+int OperatorProgram::usageError() const {
+    std::fputs(m_usage, stderr);
     return 2;
 }
 

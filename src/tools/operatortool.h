@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -11,13 +12,29 @@
 
 namespace tools {
 
-// "--help" alone prints `usage` on standard output and "--version" alone the program's name and
-// version; both mean the program ends at once with the exit code returned (0). Otherwise nullopt.
-std::optional<int> standardOption(const QStringList& arguments, const char* program,
-                                  const char* usage);
+// The application object of an operator program (Qt's database drivers need one), with the
+// options every operator program answers.
+class OperatorProgram {
+public:
+    OperatorProgram(int& argc, char** argv, const char* name, const char* usage);
 
-// `usage` on standard error, for a call the program does not understand; returns its exit code.
-int usageError(const char* usage);
+    // The arguments after the program's name.
+    const QStringList& arguments() const { return m_arguments; }
+
+    // "--help" alone prints the usage on standard output and "--version" alone the program's
+    // name and version; both mean the program ends at once with the exit code returned (0).
+    std::optional<int> answerStandardOption() const;
+
+    // The usage on standard error, for a call the program does not understand; returns its exit
+    // code.
+    int usageError() const;
+
+private:
+    QCoreApplication m_application;
+    QStringList m_arguments;
+    const char* m_name;
+    const char* m_usage;
+};
 
 inline constexpr int kPasswordKeyLength = 32;
 

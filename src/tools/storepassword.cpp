@@ -10,8 +10,6 @@
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
 
-#include <QCoreApplication>
-
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -150,16 +148,16 @@ int newKey(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (const auto code = tools::standardOption(args, kProgram, kUsage))
+    const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
+    if (const auto code = program.answerStandardOption())
         return *code;
+    const QStringList& args = program.arguments();
     const bool makingKey = args.value(0) == QLatin1String("--new-key");
     const bool understood =
         makingKey ? args.size() == 2 && !args[1].startsWith(QLatin1Char('-'))
                   : (args.size() == 1 || args.size() == 2) && !args[0].startsWith(QLatin1Char('-'));
     if (!understood)
-        return tools::usageError(kUsage);
+        return program.usageError();
     try {
         if (makingKey)
             return newKey(args[1]);

@@ -52,13 +52,6 @@ private:
     int m_port = 0;
 };
 
-std::vector<LutsRow> allNames() {
-    std::vector<LutsRow> rows;
-    for (int code = 0; code <= 16; ++code)
-        rows.push_back({206, code, 1, QStringLiteral("Section %1").arg(code)});
-    return rows;
-}
-
 class CheckPostgresTest : public CheckRig {
 protected:
     void SetUp() override {
@@ -76,7 +69,7 @@ protected:
     }
 
     void fillDatabase() const {
-        fillPostgresLuts(*server, allNames());
+        fillPostgresLuts(*server, sectionNames(allSections()));
         server->runSql("grant usage on schema refstore to \"Verdane\";\n"
                        "grant select on refstore.luts to \"Verdane\";\n");
     }

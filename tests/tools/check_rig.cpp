@@ -1,6 +1,8 @@
 // The check runs and their report.
 #include "check_rig.h"
 
+#include "luts_fixture.h"
+
 #include "platform/rtl/password.h"
 
 #include <QDir>
@@ -8,6 +10,20 @@
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+
+std::vector<LutsRow> sectionNames(const std::vector<int>& codes) {
+    std::vector<LutsRow> rows;
+    for (const int code : codes)
+        rows.push_back({206, code, 1, QStringLiteral("Section %1").arg(code)});
+    return rows;
+}
+
+std::vector<int> allSections() {
+    std::vector<int> codes;
+    for (int code = 0; code <= 16; ++code)
+        codes.push_back(code);
+    return codes;
+}
 
 void CheckRig::reset(const QMap<QString, QString>& passwords) const {
     QDir folder(m_folder.path());

@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 inline const QByteArray kCheckKey = "Verdane-check-key-0123456789abcd";
+
+struct LutsRow;
+// Rows of REFSTORE.LUTS naming the sections `codes` (0 the wall to 16), and all the codes.
+std::vector<LutsRow> sectionNames(const std::vector<int>& codes);
+std::vector<int> allSections();
 
 class CheckRig : public ::testing::Test {
 protected:

@@ -8,20 +8,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("Sqlite-check-pw-7");
 
-std::vector<LutsRow> namesFor(const std::vector<int>& codes) {
-    std::vector<LutsRow> rows;
-    for (const int code : codes)
-        rows.push_back({206, code, 1, QStringLiteral("Section %1").arg(code)});
-    return rows;
-}
-
-std::vector<int> allSections() {
-    std::vector<int> codes;
-    for (int code = 0; code <= 16; ++code)
-        codes.push_back(code);
-    return codes;
-}
-
 class CheckSqliteTest : public CheckRig {};
 
 TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
@@ -97,7 +83,7 @@ TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
              QFile::remove(database);
              std::vector<int> codes = allSections();
              std::erase(codes, 7);
-             writeSqliteLuts(database, namesFor(codes));
+             writeSqliteLuts(database, sectionNames(codes));
          },
          {},
          0,
@@ -113,7 +99,7 @@ TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
     };
     for (const Row& row : rows) {
         reset({{"KPA210", kPassword}});
-        writeSqliteLuts(database, namesFor(allSections()));
+        writeSqliteLuts(database, sectionNames(allSections()));
         expectRow(row, {{"VERDANE_DATABASE", "sqlite:" + database}}, {kPassword});
     }
 }
