@@ -10,6 +10,7 @@
 #include "data/datamodule.h"
 #include "wall/catalogue.h"
 
+#include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
@@ -191,8 +192,8 @@ public:
         rtl::IniFile ini(m_iniPath);
         configuration(ini);
         QString password = storedPassword(ini, m_siteKey).isEmpty() ? noPassword() : decrypted(ini);
-        dataSource();
         TData1 data;
+        dataSource(data.FDConnection1);
         connect(data, password, timeout);
         password.fill(QChar(0));
         lookup(data, timeout);
@@ -302,14 +303,17 @@ private:
             report(Verdict::Ok, step, QStringLiteral("%1 (mode %2)").arg(place, modeText));
     }
 
-    void dataSource() {
+    void dataSource(const db::Connection& connection) {
         const QString step = QStringLiteral("data source");
-        const QString database = qEnvironmentVariable("VERDANE_DATABASE");
-        if (!database.isEmpty()) {
+        if (connection.backend() == db::Connection::Backend::Sqlite) {
             report(Verdict::Ok, step,
-                   QStringLiteral("VERDANE_DATABASE=%1 is used instead of ODBC").arg(database));
+                   QStringLiteral("the embedded database %1 (VERDANE_DATABASE), no ODBC")
+                       .arg(connection.sqliteFile()));
             return;
         }
+        // A setting the data module does not understand is its error, reported on connecting.
+        if (!qEnvironmentVariableIsEmpty("VERDANE_DATABASE"))
+            return;
         std::optional<tools::OdbcDataSource> source;
         try {
             source = tools::findOdbcDataSource(m_alias);

@@ -21,7 +21,7 @@ TEST(OperatorPrograms, AnswerHelpAndVersionAndEndWithZero) {
         EXPECT_TRUE(help.output.startsWith("usage: " + name + " ")) << help.output.toStdString();
         const ToolRun version = runTool(program, {"--version"}, cleanEnvironment(), folder.path());
         EXPECT_EQ(version.exitCode, 0);
-        EXPECT_EQ(version.output, name + " (Verdane) 1.0\n");
+        EXPECT_EQ(version.output, name + " (Verdane) " VERDANE_VERSION "\n");
         // Anything else that starts with a dash is a mistake, not a request for help.
         const ToolRun unknown = runTool(program, {"--hepl"}, cleanEnvironment(), folder.path());
         EXPECT_EQ(unknown.exitCode, 2);
