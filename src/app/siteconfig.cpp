@@ -30,6 +30,7 @@ constexpr std::array<SiteRow, 11> kSites{{
 const QString kStartup = QStringLiteral("Startup");
 const QString kDatabases = QStringLiteral("Databases");
 constexpr int kKeyLength = 32;
+constexpr auto kKeyFileSetting = "VERDANE_PASSWORD_KEY_FILE";
 
 // Writes the file back whatever happens in `steps`; an error of the steps wins over one of the
 // write-back, which would only hide the cause.
@@ -91,6 +92,10 @@ std::optional<SiteRow> findSite(const QString& upperCode) {
     return std::nullopt;
 }
 
+std::span<const SiteRow> siteTable() {
+    return kSites;
+}
+
 QString upperCaseAscii(const QString& text) {
     QString r = text;
     for (QChar& c : r)
@@ -108,24 +113,54 @@ CommandLine readCommandLine(const QStringList& arguments) {
     return cl;
 }
 
-QByteArray loadPasswordKey() {
+QString passwordKeyFile() {
     // A file named by the setting is the only place looked at: a mistyped name must fail, not
     // pick up a key from another place, which would encrypt or decrypt under the wrong key.
-    if (const QString named = qEnvironmentVariable("VERDANE_PASSWORD_KEY_FILE"); !named.isEmpty())
-        return readPasswordKey(named, QStringLiteral(" (named by VERDANE_PASSWORD_KEY_FILE)"));
+    if (const QString named = qEnvironmentVariable(kKeyFileSetting); !named.isEmpty())
+        return named;
     QStringList places;
     if (const QString d = qEnvironmentVariable("CREDENTIALS_DIRECTORY"); !d.isEmpty())
         places << QDir(d).filePath(QStringLiteral("verdane-password-key"));
     places << QDir::home().filePath(QStringLiteral(".config/verdane/password.key"));
     for (const QString& place : places)
         if (QFile::exists(place))
-            return readPasswordKey(place, {});
+            return place;
     throw rtl::DecryptError(QStringLiteral("no password key found; looked for %1")
                                 .arg(places.join(QStringLiteral(", "))));
 }
 
+QByteArray loadPasswordKey() {
+    return readPasswordKey(passwordKeyFile(),
+                           qEnvironmentVariableIsEmpty(kKeyFileSetting)
+                               ? QString()
+                               : QStringLiteral(" (named by VERDANE_PASSWORD_KEY_FILE)"));
+}
+
 QString configFilePath() {
     return QDir::current().absoluteFilePath(QString::fromLatin1(kConfigFileName));
+}
+
+std::int32_t expectedDuration(const rtl::IniFile& ini) {
+    // The leading "0" makes a present but empty value read as 0.
+    return naming<rtl::ConvertError>(
+        QStringLiteral("%1, [Startup] Milliseconds").arg(ini.path()), [&] {
+            return rtl::strToInt(QLatin1Char('0') + ini.readString(kStartup,
+                                                                   QStringLiteral("Milliseconds"),
+                                                                   QStringLiteral("90000")));
+        });
+}
+
+QString storedPassword(const rtl::IniFile& ini, const QString& siteKey) {
+    return ini.readString(kDatabases, siteKey, {});
+}
+
+QString decryptSitePassword(const rtl::IniFile& ini, const QString& siteKey) {
+    const QString stored = storedPassword(ini, siteKey);
+    if (stored.isEmpty())
+        return {};
+    return naming<rtl::DecryptError>(
+        QStringLiteral("the password of site %1 in %2, [Databases]").arg(siteKey, ini.path()),
+        [&] { return rtl::decryptPassword(stored, loadPasswordKey()); });
 }
 
 FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
@@ -133,26 +168,14 @@ FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
     rtl::IniFile ini(path);
     ini.load();
     return withWriteBack(ini, [&] {
-        // The leading "0" makes a present but empty value read as 0.
-        const std::int32_t duration =
-            naming<rtl::ConvertError>(QStringLiteral("%1, [Startup] Milliseconds").arg(path), [&] {
-                return rtl::strToInt(QLatin1Char('0') +
-                                     ini.readString(kStartup, QStringLiteral("Milliseconds"),
-                                                    QStringLiteral("90000")));
-            });
+        const std::int32_t duration = expectedDuration(ini);
         const float width = setUpProgress(duration);
         ini.writeString(kStartup, QStringLiteral("ProgressBar"),
                         QString::number(std::int64_t(std::trunc(width))));
         const double interval = width > 0 ? std::trunc(double(duration) / double(width)) : 0;
         ini.writeString(kStartup, QStringLiteral("ProgressTime"),
                         QString::number(std::int64_t(interval)));
-        const QString stored = ini.readString(kDatabases, siteKey, {});
-        FirstPassResult result{duration, {}};
-        if (!stored.isEmpty())
-            result.password = naming<rtl::DecryptError>(
-                QStringLiteral("the password of site %1 in %2, [Databases]").arg(siteKey, path),
-                [&] { return rtl::decryptPassword(stored, loadPasswordKey()); });
-        return result;
+        return FirstPassResult{duration, decryptSitePassword(ini, siteKey)};
     });
 }
 

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+
+namespace rtl {
+class IniFile;
+}
 
 struct SiteRow {
     const char* code;
@@ -21,6 +26,8 @@ struct SiteRow {
 
 // The first row whose code equals `upperCode` exactly, if any.
 std::optional<SiteRow> findSite(const QString& upperCode);
+// Every row, in the order they are compared (for the documents that list them).
+std::span<const SiteRow> siteTable();
 
 // ASCII letters a to z turned to upper case; every other character unchanged.
 QString upperCaseAscii(const QString& text);
@@ -41,11 +48,21 @@ CommandLine readCommandLine(const QStringList& arguments);
 // ~/.config/verdane/password.key. A key of any length but 32, a named file that cannot be read,
 // or no key found raises rtl::DecryptError naming the places looked at.
 QByteArray loadPasswordKey();
+// The file loadPasswordKey() reads, found the same way; raises its error when there is none.
+QString passwordKeyFile();
 
 inline constexpr auto kConfigFileName = "VerdaneDB.ini";
 // The configuration file in the current folder, as an absolute path, so that every message about
 // it says which folder it was looked for in.
 QString configFilePath();
+
+// Steps of the first pass on a loaded file, also run alone by the check command. The expected
+// startup time, "[Startup] Milliseconds" with the default 90000; the site's entry in
+// "[Databases]" as stored; and that entry decrypted (empty when nothing is stored, and then no
+// key is looked for). Errors name the file and the key.
+std::int32_t expectedDuration(const rtl::IniFile& ini);
+QString storedPassword(const rtl::IniFile& ini, const QString& siteKey);
+QString decryptSitePassword(const rtl::IniFile& ini, const QString& siteKey);
 
 struct FirstPassResult {
     std::int32_t duration; // the expected startup time in milliseconds

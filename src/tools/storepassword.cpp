@@ -1,88 +1,168 @@
 // verdane-store-password: stores a site's database password in VerdaneDB.ini, encrypted under
-// the configured password key with a fresh random vector, in the format the dashboard reads.
+// the configured password key with a fresh random vector, in the format the dashboard reads; and
+// makes a new password key file.
 // The password comes from standard input (not echoed on a terminal), never from the arguments.
+#include "operatortool.h"
+
 #include "app/siteconfig.h"
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-void usage() {
-    std::fputs("usage: verdane-store-password SITE-CODE [INI-FILE]\n"
-               "Reads the password from standard input and stores it, encrypted, under\n"
-               "[Databases] SITE-CODE in INI-FILE (default: VerdaneDB.ini in the current\n"
-               "folder). The key comes from VERDANE_PASSWORD_KEY_FILE, then\n"
-               "$CREDENTIALS_DIRECTORY/verdane-password-key, then\n"
-               "~/.config/verdane/password.key.\n",
-               stderr);
+constexpr auto kProgram = "verdane-store-password";
+constexpr auto kUsage =
+    "usage: verdane-store-password SITE-CODE [INI-FILE]\n"
+    "       verdane-store-password --new-key KEY-FILE\n"
+    "       verdane-store-password --help | --version\n"
+    "Reads the password from standard input and stores it, encrypted, under\n"
+    "[Databases] SITE-CODE in INI-FILE (default: VerdaneDB.ini in the current\n"
+    "folder). The key comes from VERDANE_PASSWORD_KEY_FILE, then\n"
+    "$CREDENTIALS_DIRECTORY/verdane-password-key, then\n"
+    "~/.config/verdane/password.key.\n"
+    "--new-key writes a fresh random 32-character key to KEY-FILE, created with\n"
+    "mode 0600; an existing file is never replaced.\n";
+
+// The signals that end the program while the prompt waits, Ctrl-C and Ctrl-\ among them. Each
+// would otherwise leave the terminal without echo for the shell that comes back.
+constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+termios savedTerminal{};
+volatile sig_atomic_t echoIsOff = 0;
+
+extern "C" void restoreTerminalAndEnd(int signal) {
+    if (echoIsOff)
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    // The default action, so the caller sees the program ended by this signal; it is delivered
+    // as soon as this handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
-// One line from standard input; on a terminal the typed characters are not echoed.
-QString readPassword() {
-    const bool terminal = isatty(STDIN_FILENO) != 0;
-    termios saved{};
-    if (terminal) {
-        std::fputs("Password: ", stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
+// Echo off on the terminal of standard input for as long as it lives, restored also when one of
+// the ending signals arrives meanwhile.
+class SilentTerminal {
+public:
+    SilentTerminal() {
+        m_active = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+        if (!m_active)
+            return;
+        struct sigaction action {};
+        action.sa_handler = restoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (const int s : kEndingSignals)
+            sigaddset(&action.sa_mask, s);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            sigaction(kEndingSignals[i], nullptr, &m_previous[i]);
+            // A signal the caller ignores (nohup) stays ignored.
+            if (m_previous[i].sa_handler != SIG_IGN)
+                sigaction(kEndingSignals[i], &action, nullptr);
+        }
+        termios quiet = savedTerminal;
         quiet.c_lflag &= tcflag_t(~ECHO);
+        echoIsOff = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    ~SilentTerminal() {
+        if (!m_active)
+            return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        echoIsOff = 0;
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+            sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+    }
+    SilentTerminal(const SilentTerminal&) = delete;
+    SilentTerminal& operator=(const SilentTerminal&) = delete;
+
+private:
+    bool m_active = false;
+    std::array<struct sigaction, kEndingSignals.size()> m_previous{};
+};
+
+std::string readLine() {
     std::string line;
     int c;
     while ((c = std::fgetc(stdin)) != EOF && c != '\n')
         line.push_back(char(c));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return line;
+}
+
+// One line from standard input; on a terminal the typed characters are not echoed.
+QString readPassword() {
+    std::string line;
+    if (isatty(STDIN_FILENO) != 0) {
+        // Echo goes off before the prompt appears, so nothing typed after it is shown.
+        const SilentTerminal silent;
+        std::fputs("Password: ", stderr);
+        line = readLine();
         std::fputs("\n", stderr);
+    } else {
+        line = readLine();
     }
     QString password = QString::fromStdString(line);
     std::fill(line.begin(), line.end(), '\0');
     return password;
 }
 
+int storePassword(const QString& site, const QString& path) {
+    const QByteArray key = loadPasswordKey();
+    QString password = readPassword();
+    if (password.isEmpty()) {
+        std::fputs("verdane-store-password: no password given on standard input; nothing "
+                   "stored\n",
+                   stderr);
+        return 1;
+    }
+    const QString stored = rtl::encryptPassword(password, key, rtl::randomBytes(16));
+    password.fill(QChar(0));
+    rtl::IniFile ini(path);
+    ini.load();
+    ini.writeString(QStringLiteral("Databases"), site, stored);
+    ini.save();
+    std::fprintf(stderr, "stored the password of %s in %s\n", qUtf8Printable(site),
+                 qUtf8Printable(path));
+    return 0;
+}
+
+int newKey(const QString& path) {
+    tools::writeNewPasswordKey(path);
+    std::fprintf(stderr,
+                 "wrote a new password key to %s (mode 0600); passwords stored under another key "
+                 "must be stored again under this one\n",
+                 qUtf8Printable(path));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 1 || args.size() > 2 || args[0].startsWith(QLatin1Char('-'))) {
-        usage();
-        return 2;
-    }
-    const QString site = args[0];
-    const QString path = args.size() == 2 ? args[1] : QString::fromLatin1(kConfigFileName);
+    const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
+    if (const auto code = program.answerStandardOption())
+        return *code;
+    const QStringList& args = program.arguments();
+    const bool makingKey = args.value(0) == QLatin1String("--new-key");
+    const bool understood =
+        makingKey ? args.size() == 2 && !args[1].startsWith(QLatin1Char('-'))
+                  : (args.size() == 1 || args.size() == 2) && !args[0].startsWith(QLatin1Char('-'));
+    if (!understood)
+        return program.usageError();
     try {
-        const QByteArray key = loadPasswordKey();
-        QString password = readPassword();
-        if (password.isEmpty()) {
-            std::fputs("verdane-store-password: no password given on standard input; nothing "
-                       "stored\n",
-                       stderr);
-            return 1;
-        }
-        const QString stored = rtl::encryptPassword(password, key, rtl::randomBytes(16));
-        password.fill(QChar(0));
-        rtl::IniFile ini(path);
-        ini.load();
-        ini.writeString(QStringLiteral("Databases"), site, stored);
-        ini.save();
-        std::fprintf(stderr, "stored the password of %s in %s\n", qUtf8Printable(site),
-                     qUtf8Printable(path));
-        return 0;
+        if (makingKey)
+            return newKey(args[1]);
+        return storePassword(args[0],
+                             args.size() == 2 ? args[1] : QString::fromLatin1(kConfigFileName));
     } catch (const rtl::Error& e) {
         std::fprintf(stderr, "verdane-store-password: %s\n", e.what());
         return 1;

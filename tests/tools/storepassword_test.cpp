@@ -1,28 +1,26 @@
 // verdane-store-password as an operator runs it, in its own process: the password comes from
 // standard input and nowhere else, the stored value decrypts back under the key, and the INI file
-// keeps everything the tool does not write.
+// keeps everything the tool does not write; a new key file is made alone, with mode 0600, and
+// never replaces a file.
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
 
+#include "tool_process.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray kKey = "Verdane-tool-key-0123456789abcde";
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output; // standard output and standard error together
-};
 
 class StorePasswordTest : public ::testing::Test {
 protected:
@@ -32,39 +30,20 @@ protected:
                 const std::optional<QByteArray>& key = kKey, bool named = true) const {
         if (key)
             write(path("password.key"), *key);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = cleanEnvironment();
         if (named)
             environment.insert("VERDANE_PASSWORD_KEY_FILE", path("password.key"));
-        else
-            environment.remove("VERDANE_PASSWORD_KEY_FILE");
         environment.insert("CREDENTIALS_DIRECTORY", path("credentials"));
         environment.insert("HOME", m_folder.path());
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.setWorkingDirectory(m_folder.path());
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral(STORE_PASSWORD_BINARY), arguments);
-        tool.write(input);
-        tool.closeWriteChannel();
-        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "the tool did not finish: " << tool.errorString().toStdString();
-            return {};
-        }
-        return {tool.exitCode(), QString::fromUtf8(tool.readAll())};
+        return runTool(QStringLiteral(STORE_PASSWORD_BINARY), arguments, environment,
+                       m_folder.path(), input);
     }
 
     QString path(const QString& name) const { return m_folder.filePath(name); }
     QString iniPath() const { return path("VerdaneDB.ini"); }
 
-    static void write(const QString& file, const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    static QByteArray read(const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static void write(const QString& file, const QByteArray& bytes) { writeFile(file, bytes); }
+    static QByteArray read(const QString& file) { return readFile(file); }
     static QString stored(const QString& file, const QString& site) {
         rtl::IniFile ini(file);
         ini.load();
@@ -169,9 +148,7 @@ TEST_F(StorePasswordTest, OtherSectionsKeysCommentsAndPermissionsSurvive) {
     EXPECT_FALSE(after.contains("KPA210=")) << after.toStdString();
     EXPECT_EQ(after.count("kpa210="), 1) << after.toStdString();
     EXPECT_EQ(rtl::decryptPassword(stored(iniPath(), "kpa210"), kKey), "new-pw");
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(iniPath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileMode(iniPath()), 0600);
 }
 
 TEST_F(StorePasswordTest, WithoutAUsableKeyNothingIsWritten) {
@@ -210,6 +187,78 @@ TEST_F(StorePasswordTest, WithoutAUsableKeyNothingIsWritten) {
             EXPECT_TRUE(r.output.contains(path(place))) << r.output.toStdString();
         EXPECT_FALSE(r.output.contains(QString::fromLatin1(kKey.left(31))));
         EXPECT_EQ(read(iniPath()), before);
+    }
+}
+
+// The folder's entries, so a test sees that nothing else was made.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+TEST_F(StorePasswordTest, NewKeyIsAFileOfItsOwnWithMode0600WhateverTheUmask) {
+    ASSERT_TRUE(QDir(path(".")).mkdir("keys"));
+    QByteArray previous;
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        const QString keyFile = path("keys/new.key");
+        QFile::remove(keyFile);
+        const mode_t saved = ::umask(mask);
+        const ToolRun r = run({"--new-key", keyFile}, {}, std::nullopt, false);
+        ::umask(saved);
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(fileMode(keyFile), 0600);
+        EXPECT_EQ(entries(path("keys")), QStringList{"new.key"});
+        const QByteArray key = read(keyFile);
+        ASSERT_EQ(key.size(), 32);
+        for (const char c : key)
+            EXPECT_TRUE(c >= '!' && c <= '~') << int(c);
+        EXPECT_FALSE(r.output.contains(QString::fromLatin1(key))) << r.output.toStdString();
+        EXPECT_NE(key, previous);
+        previous = key;
+    }
+
+    // The dashboard's key lookup takes the new file as it is.
+    write(path("password.key"), previous);
+    ASSERT_EQ(run({"KPA210"}, "with-new-key\n", std::nullopt).exitCode, 0);
+    EXPECT_EQ(rtl::decryptPassword(stored(iniPath(), "KPA210"), previous), "with-new-key");
+}
+
+TEST_F(StorePasswordTest, NewKeyNeverReplacesOrFollowsAFile) {
+    write(path("existing.key"), kKey);
+    ASSERT_EQ(::symlink(QFile::encodeName(path("elsewhere.key")).constData(),
+                        QFile::encodeName(path("dangling.key")).constData()),
+              0);
+    const struct {
+        const char* name;
+        QString file;
+        QString detail;
+    } cases[] = {
+        {"existingFile", path("existing.key"), "never replaced"},
+        {"danglingLink", path("dangling.key"), "never replaced"},
+        {"missingFolder", path("no-such-folder/new.key"), "make its folder first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = entries(path("."));
+        const ToolRun r = run({"--new-key", c.file}, {}, std::nullopt, false);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.output.contains(c.file) && r.output.contains(c.detail))
+            << r.output.toStdString();
+        EXPECT_EQ(entries(path(".")), before);
+    }
+    EXPECT_EQ(read(path("existing.key")), kKey);
+    EXPECT_FALSE(QFile::exists(path("elsewhere.key")));
+}
+
+TEST_F(StorePasswordTest, NewKeyWantsExactlyOneFileName) {
+    for (const QStringList& arguments :
+         QList<QStringList>{{"--new-key"}, {"--new-key", "a.key", "b.key"}, {"--new-key", "-f"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun r = run(arguments, {}, std::nullopt, false);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.output.startsWith("usage: verdane-store-password")) << r.output.toStdString();
+        EXPECT_EQ(entries(path(".")), QStringList{});
     }
 }
 

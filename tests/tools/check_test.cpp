@@ -1,0 +1,121 @@
+// verdane-check on the embedded database (VERDANE_DATABASE=sqlite:PATH): every step before the
+// connection fails with its own line, and the lookup runs the data module's own query.
+#include "check_rig.h"
+
+#include "luts_fixture.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("Sqlite-check-pw-7");
+
+class CheckSqliteTest : public CheckRig {};
+
+TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
+    const QString database = path("luts.sqlite");
+    const auto withoutIni = [&] { QFile::remove(iniPath()); };
+    const auto writeIni = [&](const QByteArray& text) {
+        return [=, this] { writeFile(iniPath(), text); };
+    };
+    const Row rows[] = {
+        {"success", "KPA210", {}, {}, 0, "ok   lookup: ", {"names 17 of the 17 sections"}},
+        {"noIni",
+         "KPA210",
+         withoutIni,
+         {},
+         1,
+         "FAIL configuration: ",
+         {"there is no file " + iniPath(), "verdane-store-password KPA210 " + iniPath()}},
+        {"badDuration",
+         "KPA210",
+         writeIni("[Startup]\nMilliseconds=-5\n"),
+         {},
+         1,
+         "FAIL configuration: ",
+         {"[Startup] Milliseconds", "whole number of milliseconds"}},
+        {"noStoredPassword",
+         "KPA210",
+         writeIni("[Databases]\nRB=\n"),
+         {},
+         0,
+         "warn password: ",
+         {"no password for KPA210", "verdane-store-password KPA210"}},
+        {"noKey",
+         "KPA210",
+         [&] { QFile::remove(path("password.key")); },
+         {{"VERDANE_PASSWORD_KEY_FILE", ""}},
+         1,
+         "FAIL password key: ",
+         {"no password key found", path(".config/verdane/password.key"), "--new-key"}},
+        {"keyOf31Characters",
+         "KPA210",
+         [&] { writeKey(kCheckKey.left(31), 0600); },
+         {},
+         1,
+         "FAIL password key: ",
+         {"has 31 characters", "32-character key"}},
+        {"keyOpenToOthers",
+         "KPA210",
+         [&] { writeKey(kCheckKey, 0644); },
+         {},
+         0,
+         "warn password key: ",
+         {path("password.key"), "(mode 0644)", "chmod 600 " + path("password.key")}},
+        {"undecryptable",
+         "kpa210",
+         writeIni("[Databases]\nKPA210=c2hvcnQ=\n"),
+         {},
+         1,
+         "FAIL password: ",
+         {"site kpa210", "decodes to 5 bytes", "verdane-store-password kpa210"}},
+        {"missingTable",
+         "KPA210",
+         [&] {
+             QFile::remove(database);
+             writeFile(database, {});
+         },
+         {},
+         1,
+         "FAIL lookup: ",
+         {"no such table", "no table REFSTORE.LUTS"}},
+        {"unnamedSections",
+         "KPA210",
+         [&] {
+             QFile::remove(database);
+             std::vector<int> codes = allSections();
+             std::erase(codes, 7);
+             writeSqliteLuts(database, sectionNames(codes));
+         },
+         {},
+         0,
+         "warn lookup: ",
+         {"names 16 of the 17 sections", "without a name: 7"}},
+        {"missingDatabaseFile",
+         "KPA210",
+         [&] { QFile::remove(database); },
+         {},
+         1,
+         "FAIL connect: ",
+         {"Cannot open the embedded database file " + database}},
+        {"unknownDatabaseSetting",
+         "KPA210",
+         {},
+         {{"VERDANE_DATABASE", "db2:KPA210"}},
+         1,
+         "FAIL connect: ",
+         {"VERDANE_DATABASE=db2:KPA210 is not understood"}},
+        {"badTimeout",
+         "KPA210",
+         {},
+         {{"VERDANE_DATABASE_TIMEOUT", "20s"}},
+         1,
+         "FAIL settings: ",
+         {"VERDANE_DATABASE_TIMEOUT=20s"}},
+    };
+    for (const Row& row : rows) {
+        reset({{"KPA210", kPassword}});
+        writeSqliteLuts(database, sectionNames(allSections()));
+        expectRow(row, {{"VERDANE_DATABASE", "sqlite:" + database}}, {kPassword});
+    }
+}
+
+} // namespace
