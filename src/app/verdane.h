@@ -29,10 +29,13 @@ public:
     ui::GridPanelLayout* MainGrid;
     ui::Panel* PanelAccess;
     ui::ProgressBar* ProgressBar1;
+    // On the overlay above the bar: the connection attempts, and what an operator must do.
+    ui::Label* lblStartupStatus;
     ui::Timer* StartupTimer;
     ui::Timer* ScreenSaverTimer;
     ui::Timer* UserInactivityTimer;
     ui::Timer* TimerStartupProgress;
+    ui::Timer* ReconnectTimer; // one-shot: the next connection attempt of a start
 
     // --- main window state
     QString VerdaneDB;
@@ -47,6 +50,9 @@ public:
     rtl::DateTime CurrentPeriodStart = 0;
     rtl::DateTime CurrentPeriodEnd = 0;
     rtl::DateTime SystemStartTime = 0;
+    // The monotonic count at the same moment: what the start's duration and the progress bar's
+    // elapsed time are measured from, so that a wall-clock change cannot move them.
+    std::uint64_t SystemStartTick = 0;
     bool UI_ZoomOut = false;
     double UI_Label_Opacity_Hidden = 0;
     double UI_Label_Opacity_Visible = 0;
@@ -69,6 +75,7 @@ public:
     void Lights1LabelClick(ui::Control& Sender);
     void StartupTimerTimer(ui::Timer& Sender);
     void TimerStartupProgressTimer(ui::Timer& Sender);
+    void ReconnectTimerTimer(ui::Timer& Sender);
     void ScreenSaverTimerTimer(ui::Timer& Sender);
     void UserInactivityTimerTimer(ui::Timer& Sender);
 
@@ -84,6 +91,18 @@ private:
     void AssembleWall();
     void Pause();
     void NameSection(int code);
+    // The start from its connection on: run by the first tick of StartupTimer and again by
+    // ReconnectTimer, until the database answers or refuses the login.
+    void StartupConnection();
+    // The states of the start's connection, each where the screen shows it.
+    void ShowConnecting();
+    void ShowConnectionFailed(const QString& message);
+    void ScheduleReconnect();
+    void ShowLoginRefused();
+    void ShowConnected();
+    void FinishStartup();
+
+    int m_connectAttempt = 0; // attempts of this start so far
     // Steps 1 and 2 of every click on a navigation button or wall label.
     void RestartInactivityAndStopScreenSaver();
 
