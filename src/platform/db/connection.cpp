@@ -136,6 +136,10 @@ bool matchesAny(const QString& text, std::initializer_list<const char*> phrases)
 } // namespace
 
 Failure classifyFailure(const QString& text) {
+    // DB2's SQL30082N (security processing failed: user or password) comes with SQLSTATE 08001,
+    // the state of every failed connection, so the message number decides first.
+    if (matchesAny(text, {"SQL30082N", "password authentication failed", "no pg_hba.conf entry"}))
+        return Failure::LoginRefused;
     // DB2 ends its messages with "SQLSTATE=08001"; other drivers may write "SQLSTATE 08001".
     static const QRegularExpression sqlState(QStringLiteral("SQLSTATE[=: ]*([0-9A-Z]{5})"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -150,10 +154,8 @@ Failure classifyFailure(const QString& text) {
             code == QLatin1String("IM002") || code.startsWith(QLatin1String("57P0")))
             return Failure::Transient;
     }
-    // DB2: SQL30082N security processing failed (user or password); SQL30081N a communication
-    // error; SQL1013N the alias is not catalogued; SQL1336N the remote host is not found.
-    if (matchesAny(text, {"SQL30082N", "password authentication failed", "no pg_hba.conf entry"}))
-        return Failure::LoginRefused;
+    // DB2: SQL30081N a communication error; SQL1013N the alias is not catalogued (yet); SQL1336N
+    // the remote host is not found; SQL30080N a communication error with the server.
     if (matchesAny(text,
                    {"SQL30081N", "SQL1013N", "SQL1336N", "SQL30080N", "Data source name not found",
                     "Connection refused", "timeout expired", "timed out", "No route to host",
