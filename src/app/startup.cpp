@@ -141,14 +141,14 @@ void TVerdane1::StartupConnection() {
 
 void TVerdane1::ShowConnecting() {
     Overview1->lblDBlbl->setText(QStringLiteral("Database"));
-    Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connecting..."));
+    Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connecting..."));
     lblStartupStatus->setText(m_connectAttempt > 1
                                   ? QStringLiteral("Connecting, attempt %1").arg(m_connectAttempt)
                                   : QString());
 }
 
 void TVerdane1::ShowConnectionFailed(const QString& message) {
-    Overview1->lblDBName->setText(message);
+    Overview1->setDatabaseText(message);
 }
 
 void TVerdane1::ScheduleReconnect() {
@@ -179,7 +179,7 @@ void TVerdane1::ShowLoginRefused() {
 }
 
 void TVerdane1::ShowConnected() {
-    Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connected"));
+    Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connected"));
     lblStartupStatus->setText(QString());
 }
 

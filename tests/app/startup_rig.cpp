@@ -78,8 +78,8 @@ QString opensslStoredPassword(const QString& password, const QByteArray& key) {
     return QString::fromLatin1((iv + openssl.readAllStandardOutput()).toBase64());
 }
 
-StartupRig::StartupRig()
-    : SystemTest(QSize(480, 270)), m_savedCurrent(QDir::currentPath()),
+StartupRig::StartupRig(QSize size)
+    : SystemTest(size), m_savedCurrent(QDir::currentPath()),
       m_keyFile("VERDANE_PASSWORD_KEY_FILE", QFile::encodeName(keyPath())),
       m_credentials("CREDENTIALS_DIRECTORY", std::nullopt),
       m_home("HOME", QFile::encodeName(m_folder.path())),

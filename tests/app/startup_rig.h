@@ -52,7 +52,8 @@ QString opensslStoredPassword(const QString& password, const QByteArray& key);
 
 class StartupRig : public SystemTest {
 protected:
-    StartupRig();
+    // A small window for long timelines; the design size where pixels are looked at.
+    explicit StartupRig(QSize size = QSize(480, 270));
     ~StartupRig() override;
 
     QString folderPath(const QString& name) const { return m_folder.filePath(name); }

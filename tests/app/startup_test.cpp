@@ -8,7 +8,9 @@
 #include "modules/modules.h"
 #include "modules/overview.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 
 namespace {
 
@@ -192,6 +194,47 @@ TEST_F(StartupTest, MissingTableShowsTheQueryErrorThenTheLookupEndsInTheTopLevel
     expectLookupErrorInTheTopLevelHandler(capture.finish());
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.contains("no such table", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+// The connection error shown whole: wrapped inside the "Current Settings" tile, in a smaller font
+// where it needs one, so the cause at its end can be read from the wall.
+class LongErrorTest : public StartupRig {
+protected:
+    LongErrorTest() : StartupRig(QSize(1920, 1080)) {}
+};
+
+TEST_F(LongErrorTest, ConnectionErrorIsWrappedWholeInsideTheSettingsTile) {
+    const QString missing = folderPath("databases of the packing hall and the cold store of the "
+                                       "north site/names of the modules.sqlite");
+    runStartup(kKpa210Arguments, "sqlite:" + missing);
+    main.layoutIfNeeded();
+    app.processMessages();
+    const ui::Label& label = *Overview1->lblDBName;
+    const QString shown = label.text();
+    // The long URI in it may break anywhere, at zero-width spaces.
+    const QString message = QString(shown).remove(QChar(0x200B));
+    ASSERT_GE(message.size(), 200) << message.toStdString();
+    EXPECT_TRUE(message.contains("file:///tmp/")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith("Unable to fetch row")) << message.toStdString();
+    const QString png = QDir(qEnvironmentVariable("VERDANE_SCREENSHOT_DIR", QDir::tempPath()))
+                            .filePath("long-connection-error.png");
+    window.image().save(png);
+    SCOPED_TRACE("screenshot in " + png.toStdString());
+
+    const ui::TextSettings text = label.effectiveTextSettings();
+    EXPECT_TRUE(text.wordWrap);
+    EXPECT_GE(text.size, 8.0f) << "small, but readable";
+    const QRectF box = label.windowRect();
+    const QRectF tile = Overview1->TabItem13->windowRect();
+    EXPECT_TRUE(tile.contains(box)) << "inside the tile";
+    // Every line of the wrapped text fits the label's box.
+    const QFontMetricsF metrics(ui::makeFont(text));
+    const qreal scale = box.width() / label.width();
+    const QRectF needed = metrics.boundingRect(QRectF(0, 0, label.width(), 1e6),
+                                               Qt::TextWordWrap | Qt::AlignLeft, shown);
+    EXPECT_LE(needed.height() * scale, box.height() + 0.5);
+    EXPECT_LE(needed.width() * scale, box.width() + 0.5)
+        << shown.toStdString() << " at " << text.size;
 }
 
 // An ODBC data source that is not registered (yet): the failure may pass, so the connection is
