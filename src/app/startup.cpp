@@ -149,6 +149,8 @@ void TVerdane1::ShowConnecting() {
 
 void TVerdane1::ShowConnectionFailed(const QString& message) {
     Overview1->setDatabaseText(message);
+    // What comes next, if anything, is said once the failure is understood.
+    lblStartupStatus->setText(QString());
 }
 
 void TVerdane1::ScheduleReconnect() {

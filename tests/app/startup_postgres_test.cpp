@@ -42,8 +42,12 @@ protected:
     }
 
     void TearDown() override {
-        if (server)
-            server->restartServer(); // after a test of an outage, whatever its outcome
+        if (!server)
+            return;
+        // After a test of an outage, whatever its outcome.
+        server->restartServer();
+        // The slow view over the rows, if a test left it; SetUp makes the table afresh.
+        server->runSql("drop table if exists refstore.luts_rows cascade;\n");
     }
 
     // A server that takes connections and never answers, for the whole test program.
@@ -134,6 +138,36 @@ TEST_F(PostgresStartupTest, SilentServerEndsTheLoginAfterTheTimeoutAndIsTriedAga
     EXPECT_TRUE(main.lblStartupStatus->text().startsWith("No connection to the database (attempt "
                                                          "1); attempt 2 at "))
         << main.lblStartupStatus->text().toStdString();
+}
+
+// The login succeeds but the lookup outlasts the time-out (a server too busy to answer): that
+// passes too, so the connection is closed and the whole connection part tried again later.
+TEST_F(PostgresStartupTest, LookupOutlastingTheTimeoutIsTriedAgainWithANewConnection) {
+    storePassword(kRolePassword);
+    ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray("1"));
+    server->runSql("alter table refstore.luts rename to luts_rows;\n"
+                   "create view refstore.luts as\n"
+                   "  select l.* from refstore.luts_rows l, pg_sleep(2);\n"
+                   "grant select on refstore.luts to \"Verdane\";\n");
+    app.postAt(kStartTick + 6'000, [&] {
+        server->runSql("drop view refstore.luts;\n"
+                       "alter table refstore.luts_rows rename to luts;\n");
+    });
+    runStartup(kKpa210Arguments, std::nullopt);
+
+    const QString timedOut = Overview1->lblDBName->text();
+    EXPECT_TRUE(timedOut.contains("statement timeout")) << timedOut.toStdString();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(Data1->FDConnection1.connected()) << "closed until the next attempt";
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+
+    runUntil(60'000);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
 }
 
 TEST_F(PostgresStartupTest, WrongPasswordIsNotTriedAgainAndTheScreenSaysWhatToDo) {
