@@ -185,6 +185,20 @@ TEST_F(StartupTest, UnknownDatabaseSettingIsAConnectionErrorNotAnOdbcAttempt) {
         << shown.toStdString();
 }
 
+TEST_F(StartupTest, MalformedTimeoutSettingIsAConnectionErrorNamingIt) {
+    for (const char* value : {"20s", "0", "-5"}) {
+        SCOPED_TRACE(value);
+        ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray(value));
+        TData1 data;
+        const QString message = errorOf([&] { data.Connect("KPA210", "Verdane", "pw"); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not "
+                                                      "understood")
+                                           .arg(value)))
+            << message.toStdString();
+        EXPECT_EQ(db::classifyFailure(message), db::Failure::Other) << "not tried again";
+    }
+}
+
 TEST_F(StartupTest, MissingTableShowsTheQueryErrorThenTheLookupEndsInTheTopLevelHandler) {
     const QString empty = folderPath("empty.sqlite"); // an SQLite database without tables
     writeFile(empty, {});
