@@ -10,6 +10,7 @@ public:
 
     void StartupTimerTimer(ui::Timer& Sender);
     void TimerStartupProgressTimer(ui::Timer& Sender);
+    void ReconnectTimerTimer(ui::Timer& Sender);
 
     // The top-level handler of errors that end a sequence.
     void ShowUnhandledError(const QString& message);
@@ -20,6 +21,18 @@ public:
 private:
     void Pause();
     void NameSection(int code);
+    // The start from its connection on: run by the first tick of StartupTimer and again by
+    // ReconnectTimer, until the database answers or refuses the login.
+    void StartupConnection();
+    // The states of the start's connection, each where the screen shows it.
+    void ShowConnecting();
+    void ShowConnectionFailed(const QString& message);
+    void ScheduleReconnect();
+    void ShowLoginRefused();
+    void ShowConnected();
+    void FinishStartup();
+
+    int m_connectAttempt = 0; // attempts of this start so far
 
     ui::Rectangle* m_errorBox = nullptr;
     ui::Label* m_errorText = nullptr;

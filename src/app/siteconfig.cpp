@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +33,9 @@ const QString kStartup = QStringLiteral("Startup");
 const QString kDatabases = QStringLiteral("Databases");
 constexpr int kKeyLength = 32;
 constexpr auto kKeyFileSetting = "VERDANE_PASSWORD_KEY_FILE";
+// The next start reads the duration as a 32-bit integer; a start that waited weeks for its
+// database must not write a value that every later start refuses.
+constexpr std::uint64_t kLongestDuration = std::numeric_limits<std::int32_t>::max();
 
 // Writes the file back whatever happens in `steps`; an error of the steps wins over one of the
 // write-back, which would only hide the cause.
@@ -179,22 +184,19 @@ FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
     });
 }
 
-void finalIniPass(const QString& path, rtl::DateTime started, rtl::DateTime finished) {
+void finalIniPass(const QString& path, rtl::DateTime started, rtl::DateTime finished,
+                  std::uint64_t milliseconds) {
     rtl::IniFile ini(path);
     ini.load();
     withWriteBack(ini, [&] {
         ini.writeString(kStartup, QStringLiteral("Started"), formatStamp(started));
         ini.writeString(kStartup, QStringLiteral("Finished"), formatStamp(finished));
         ini.writeString(kStartup, QStringLiteral("Milliseconds"),
-                        QString::number(millisecondsBetween(started, finished)));
+                        QString::number(std::min<std::uint64_t>(milliseconds, kLongestDuration)));
         return true;
     });
 }
 
 QString formatStamp(rtl::DateTime value) {
     return rtl::formatDateTime(u"yyyy-MM-dd HH:nn:ss", value);
-}
-
-std::int64_t millisecondsBetween(rtl::DateTime from, rtl::DateTime to) {
-    return std::llround((to - from) * 86'400'000.0);
 }

@@ -76,10 +76,12 @@ struct FirstPassResult {
 FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
                              const std::function<float(std::int32_t)>& setUpProgress);
 
-// The final pass of a complete start: "Started", "Finished" and "Milliseconds".
-void finalIniPass(const QString& path, rtl::DateTime started, rtl::DateTime finished);
+// The final pass of a complete start: "Started" and "Finished" as local wall-clock stamps, and
+// "Milliseconds", the start's duration measured on the monotonic clock: wall-clock time may
+// step back during a start (a daylight-saving change, an NTP step), and a negative value would
+// be refused by every later start.
+void finalIniPass(const QString& path, rtl::DateTime started, rtl::DateTime finished,
+                  std::uint64_t milliseconds);
 
 // "yyyy-MM-dd HH:nn:ss" with the regional time separator.
 QString formatStamp(rtl::DateTime value);
-// Whole milliseconds from `from` to `to`.
-std::int64_t millisecondsBetween(rtl::DateTime from, rtl::DateTime to);

@@ -1,6 +1,8 @@
 // The startup sequence: overlay and progress bar, configuration, connection, naming and
 // revealing the modules one by one, the overview's clocks, and the record of the start. It runs
-// once, on the first tick of StartupTimer, paced by its own pauses.
+// once, on the first tick of StartupTimer, paced by its own pauses. When the database cannot be
+// reached, the sequence returns to the loop and a one-shot timer runs its connection part again
+// later, with growing pauses, until the database answers.
 #include "mainwindow.h"
 #include "siteconfig.h"
 #include "wall/delay.h"
@@ -9,19 +11,28 @@
 #include "modules/modules.h"
 #include "modules/overview.h"
 
+#include "platform/db/connection.h"
 #include "platform/rtl/clock.h"
 #include "platform/ui/application.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int kStepPauseMs = 500;
+constexpr std::int64_t kFirstRetryMs = 5'000;
+constexpr std::int64_t kLongestRetryMs = 300'000;
 // The naming order: the wall, then the overview, then the modules in Section order.
 constexpr std::array<int, kNavButtonCount> kNamingOrder{0, 16, 1,  2,  3,  4,  5,  6, 7,
                                                         8, 9,  10, 11, 12, 13, 14, 15};
 
 void dispatchPending() {
     ui::Application::instance().processMessages();
+}
+
+db::Failure failureOf(const std::exception& e) {
+    const auto* error = dynamic_cast<const db::Error*>(&e);
+    return error ? db::classifyFailure(error->message()) : db::Failure::Other;
 }
 
 template <class F> void forEachScreen(TVerdane1& main, F f) {
@@ -33,6 +44,7 @@ template <class F> void forEachScreen(TVerdane1& main, F f) {
 TVerdane1App::TVerdane1App() {
     StartupTimer->onTimer = [this](ui::Timer& t) { StartupTimerTimer(t); };
     TimerStartupProgress->onTimer = [this](ui::Timer& t) { TimerStartupProgressTimer(t); };
+    ReconnectTimer->onTimer = [this](ui::Timer& t) { ReconnectTimerTimer(t); };
 }
 
 void TVerdane1App::Pause() {
@@ -72,29 +84,55 @@ void TVerdane1App::StartupTimerTimer(ui::Timer&) {
         VerdaneUS = QString::fromLatin1(site->user);
     }
     Pause();
+    m_connectAttempt = 0;
+    StartupConnection();
+}
 
+void TVerdane1App::ReconnectTimerTimer(ui::Timer&) {
+    ReconnectTimer->setEnabled(false);
+    StartupConnection();
+}
+
+void TVerdane1App::StartupConnection() {
     // Connection.
-    Overview1->lblDBlbl->setText(QStringLiteral("Database"));
-    Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connecting..."));
+    ++m_connectAttempt;
+    ShowConnecting();
     dispatchPending();
     Pause();
+    db::Failure failure = db::Failure::Other;
     try {
         Data1->Connect(VerdaneDB, VerdaneUS, VerdanePW);
     } catch (const std::exception& e) {
-        Overview1->lblDBName->setText(QString::fromUtf8(e.what()));
+        failure = failureOf(e);
+        ShowConnectionFailed(QString::fromUtf8(e.what()));
     }
     Pause();
-    if (!Data1->FDConnection1.connected())
+    if (!Data1->FDConnection1.connected()) {
+        if (failure == db::Failure::Transient)
+            ScheduleReconnect();
+        else if (failure == db::Failure::LoginRefused)
+            ShowLoginRefused();
         return;
-    Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connected"));
+    }
+    ShowConnected();
     dispatchPending();
+    failure = db::Failure::Other;
     try {
         Data1->OpenModuleNames();
     } catch (const std::exception& e) {
-        Overview1->lblDBName->setText(QString::fromUtf8(e.what()));
+        failure = failureOf(e);
+        ShowConnectionFailed(QString::fromUtf8(e.what()));
     }
     dispatchPending();
     Pause();
+    // A line that broke or a server that stopped answering after the login is an outage like
+    // one before it; a query that cannot run at all (a missing table) is not, and its first
+    // lookup below ends the start.
+    if (!Data1->QParam206.active() && failure == db::Failure::Transient) {
+        Data1->FDConnection1.setConnected(false);
+        ScheduleReconnect();
+        return;
+    }
 
     // Naming and revealing. A search on a query that did not open raises, and ends the
     // sequence here.
@@ -104,12 +142,61 @@ void TVerdane1App::StartupTimerTimer(ui::Timer&) {
         dispatchPending();
         Pause();
     }
+    FinishStartup();
+}
 
-    // Finish.
+void TVerdane1App::ShowConnecting() {
+    Overview1->lblDBlbl->setText(QStringLiteral("Database"));
+    Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connecting..."));
+    lblStartupStatus->setText(m_connectAttempt > 1
+                                  ? QStringLiteral("Connecting, attempt %1").arg(m_connectAttempt)
+                                  : QString());
+}
+
+void TVerdane1App::ShowConnectionFailed(const QString& message) {
+    Overview1->setDatabaseText(message);
+    // What comes next, if anything, is said once the failure is understood.
+    lblStartupStatus->setText(QString());
+}
+
+void TVerdane1App::ScheduleReconnect() {
+    // 5 s after the first failure, doubling up to 5 minutes: an outage of hours costs a try
+    // every few minutes, a short one is bridged at once.
+    std::int64_t delay = kFirstRetryMs;
+    for (int n = 1; n < m_connectAttempt && delay < kLongestRetryMs; ++n)
+        delay *= 2;
+    delay = std::min(delay, kLongestRetryMs);
+    ReconnectTimer->setInterval(int(delay));
+    ReconnectTimer->setEnabled(true);
+    const rtl::DateTime next = rtl::now() + double(delay) / 86'400'000.0;
+    lblStartupStatus->setText(QStringLiteral("No connection to the database (attempt %1); "
+                                             "attempt %2 at %3")
+                                  .arg(m_connectAttempt)
+                                  .arg(m_connectAttempt + 1)
+                                  .arg(rtl::formatDateTime(u"HH:nn:ss", next)));
+    // The wall keeps telling the time while it waits for its database.
+    Overview1->ClockTimer->setEnabled(true);
+    Overview1->DayTimer->setEnabled(true);
+}
+
+void TVerdane1App::ShowLoginRefused() {
+    // Not tried again: repeated failed logins lock the account on the server.
+    lblStartupStatus->setText(
+        QStringLiteral("The database refused the user name or password: correct the password "
+                       "in VerdaneDB.ini, then restart Verdane"));
+}
+
+void TVerdane1App::ShowConnected() {
+    Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connected"));
+    lblStartupStatus->setText(QString());
+}
+
+void TVerdane1App::FinishStartup() {
     PanelZoom(kOverviewSection);
     TimerStartupProgress->setEnabled(false);
     PanelAccess->setVisible(false);
-    finalIniPass(configFilePath(), SystemStartTime, rtl::now());
+    finalIniPass(configFilePath(), SystemStartTime, rtl::now(),
+                 rtl::clock().tickCount() - SystemStartTick);
 }
 
 // The actions of one code of the naming order; the name is read afresh for every control.
@@ -152,7 +239,11 @@ void TVerdane1App::NameSection(int code) {
 }
 
 void TVerdane1App::TimerStartupProgressTimer(ui::Timer&) {
-    const std::int64_t elapsed = millisecondsBetween(SystemStartTime, rtl::now());
+    const std::uint64_t elapsed = rtl::clock().tickCount() - SystemStartTick;
     const double duration = ProgressBar1->tag();
     ProgressBar1->setValue(float(double(elapsed) / duration * double(ProgressBar1->width())));
+    // A full bar shows nothing new at later ticks; a start stopped under the overlay would
+    // otherwise wake the wall many times a second for as long as it stands there.
+    if (ProgressBar1->value() >= ProgressBar1->max())
+        TimerStartupProgress->setEnabled(false);
 }

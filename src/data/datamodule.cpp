@@ -1,13 +1,22 @@
 // The connection definition and the SQL of the data module. VERDANE_DATABASE=sqlite:PATH puts
-// the embedded database in place of ODBC, with the same SQL.
+// the embedded database in place of ODBC, with the same SQL; VERDANE_DATABASE_TIMEOUT bounds
+// every wait for the database server.
 #include "datamodule.h"
 
 TData1* Data1 = nullptr;
+
+namespace {
+
+// A server that takes the connection and never answers would otherwise hold the start for ever.
+constexpr int kDefaultTimeoutSeconds = 20;
+
+} // namespace
 
 TData1::TData1() : QParam206(FDConnection1), QEventlog_Recent(FDConnection1) {
     Data1 = this;
     FDConnection1.params() << QStringLiteral("DriverID=DB2")
                            << QStringLiteral("ODBCAdvanced=MODE=SHARE");
+    m_definitionLines = FDConnection1.params().size();
     const QString database = qEnvironmentVariable("VERDANE_DATABASE");
     if (database.startsWith(QLatin1String("sqlite:")))
         FDConnection1.useSqliteFile(database.mid(7));
@@ -15,6 +24,17 @@ TData1::TData1() : QParam206(FDConnection1), QEventlog_Recent(FDConnection1) {
         m_settingError = QStringLiteral("VERDANE_DATABASE=%1 is not understood: give sqlite:PATH "
                                         "for the embedded database, or leave it unset for ODBC")
                              .arg(database);
+    const QString timeout = qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT");
+    bool isNumber = timeout.isEmpty();
+    const int seconds = isNumber ? kDefaultTimeoutSeconds : timeout.toInt(&isNumber);
+    if (isNumber && seconds > 0)
+        FDConnection1.setTimeoutSeconds(seconds);
+    else if (m_settingError.isEmpty())
+        m_settingError = QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not understood: give a "
+                                        "whole number of seconds above 0, or leave it unset for "
+                                        "%2 s")
+                             .arg(timeout)
+                             .arg(kDefaultTimeoutSeconds);
 
     QParam206.setName(QStringLiteral("QParam206"));
     QParam206.sql() << QStringLiteral("select") << QStringLiteral("  LOOKUP,")
@@ -48,6 +68,8 @@ void TData1::Connect(const QString& alias, const QString& user, const QString& p
     if (!m_settingError.isEmpty())
         throw db::Error(m_settingError);
     FDConnection1.setConnected(false);
+    // A later attempt sets the three lines afresh instead of piling them up behind the old ones.
+    FDConnection1.params().resize(m_definitionLines);
     FDConnection1.params() << QStringLiteral("Alias=") + alias
                            << QStringLiteral("User_name=") + user
                            << QStringLiteral("Password=") + password;

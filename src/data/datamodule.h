@@ -19,7 +19,7 @@ public:
     db::Query QEventlog_Recent;
 
     // Closes the connection, appends the alias, user and password lines and opens it; the
-    // database layer's error is raised as db::Error.
+    // database layer's error is raised as db::Error. May be called again after a failure.
     void Connect(const QString& alias, const QString& user, const QString& password);
     // Closes and opens the module-name lookup.
     void OpenModuleNames();
@@ -30,6 +30,7 @@ public:
 
 private:
     QString m_settingError;
+    qsizetype m_definitionLines = 0; // the lines from creation, before those of Connect
 };
 
 extern TData1* Data1;

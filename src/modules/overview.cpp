@@ -4,6 +4,9 @@
 
 #include "theme/pictures.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +18,10 @@ constexpr QRgb kDarkSlateBlue = 0xFF483D8B;
 constexpr QRgb kDarkRed = 0xFF8B0000;
 constexpr QRgb kDarkSlateGray = 0xFF2F4F4F;
 constexpr float kCaptionWidth = 150; // never written, so its width shows nowhere
+// The "Current Settings" card and its rows; the database row grows to hold a long message.
+constexpr float kSettingsCardHeight = 100;
+constexpr float kListRowHeight = 16;
+constexpr float kListTextSize = 12;
 const QString kDisableScreensaver = QStringLiteral("Disable Screensaver");
 const QString kEnableScreensaver = QStringLiteral("Enable Screensaver");
 
@@ -138,7 +145,7 @@ ui::Label& addListLabel(ui::Control& column, const char* name, QColor color,
                         Qt::Alignment horizontal, bool bold) {
     auto& label = column.add<ui::Label>(QString::fromLatin1(name));
     label.setAlign(ui::Align::Top);
-    label.setHeight(16);
+    label.setHeight(kListRowHeight);
     ui::TextSettings text;
     text.color = color;
     text.horizontal = horizontal;
@@ -253,7 +260,7 @@ void TOverview1::buildCurrentSettings() {
     S = &addBlankPanel(*TabItem13, "S", ui::Align::Client);
     S->setMargins(ui::Margins::all(5));
     Panel7 = &addBlankPanel(*S, "Panel7", ui::Align::Top);
-    Panel7->setHeight(100);
+    Panel7->setHeight(kSettingsCardHeight);
 
     Panel8 = &addBlankPanel(*Panel7, "Panel8", ui::Align::Left);
     Panel8->setWidth(160);
@@ -286,6 +293,69 @@ void TOverview1::buildCurrentSettings() {
     Label10 = &addListLabel(*Panel9, "Label10", Qt::black, Qt::AlignLeft, false);
     Label9 = &addListLabel(*Panel9, "Label9", Qt::black, Qt::AlignLeft, false);
     lblDBName = &addListLabel(*Panel9, "lblDBName", Qt::black, Qt::AlignLeft, false);
+    ui::TextSettings dbText = lblDBName->effectiveTextSettings();
+    dbText.size = kListTextSize;
+    dbText.wordWrap = true;
+    dbText.vertical = Qt::AlignTop;
+    lblDBName->setTextSettings(dbText);
+    lblDBName->setStyledSettings(ui::Styled::Family);
+}
+
+namespace {
+
+// `text` with a zero-width space every few characters of a word too long for any row (a URI or a
+// path in a driver's message), where the line breaker may wrap it. Words of ordinary length stay
+// whole, and so does every text but such messages.
+QString breakableWords(const QString& text) {
+    constexpr qsizetype kLongWord = 48;
+    constexpr qsizetype kRun = 12;
+    QStringList words = text.split(u' ');
+    for (QString& word : words) {
+        if (word.size() <= kLongWord)
+            continue;
+        QString broken;
+        for (qsizetype i = 0; i < word.size(); i += kRun)
+            broken += word.mid(i, kRun) + QChar(0x200B);
+        word = broken;
+    }
+    return words.join(u' ');
+}
+
+} // namespace
+
+void TOverview1::setDatabaseText(const QString& text) {
+    // The widths come from the layout of the window the tile is in.
+    ui::Control* top = lblDBName;
+    while (top->parent())
+        top = top->parent();
+    top->layoutIfNeeded();
+
+    constexpr float kRow = kListRowHeight;
+    constexpr float kSmallest = 8;
+    const float cardBesideRow = kSettingsCardHeight - kRow;
+    const float room = std::max(kRow, S->height() - cardBesideRow);
+    ui::TextSettings settings = lblDBName->textSettings();
+    const float width = lblDBName->width() - 2; // slack for the text block's whole pixels
+    const QString shown = breakableWords(text);
+    // The height the text takes at a size, or more than there is room for when a word is wider
+    // than the row.
+    auto needed = [&](float size) {
+        settings.size = size;
+        const QRectF r =
+            QFontMetricsF(ui::makeFont(settings))
+                .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, shown);
+        return r.width() > width ? room + 1 : float(r.height()) + 2;
+    };
+    float size = kListTextSize;
+    while (size > kSmallest && needed(size) > room)
+        size -= 0.5f;
+    const float height = std::clamp(needed(size), kRow, room);
+    lblDBName->setText(shown);
+    lblDBName->setTextSettings(settings);
+    lblDBName->setHeight(height);
+    Panel7->setHeight(cardBesideRow + height);
+    // The logo beside the card keeps its shape.
+    CorporateLogo->setMargins({5, 5, 5, 5 + height - kRow});
 }
 
 void TOverview1::buildQuickActions() {

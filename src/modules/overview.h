@@ -119,6 +119,9 @@ public:
     ui::Label* Label10;
     ui::Label* Label9;
     ui::Label* lblDBName;
+    // Shows the database line whole: a long connection error wraps, the card grows down the
+    // tile to hold it, and its font shrinks only where the tile is too short.
+    void setDatabaseText(const QString& text);
 
     // --- "Quick Actions" tab
     ui::TabItem* TabItem2;

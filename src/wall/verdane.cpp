@@ -50,6 +50,17 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
     ProgressBar1->setAlign(ui::Align::Bottom);
     ProgressBar1->setMargins({250, 0, 250, 50});
     ProgressBar1->setHeight(50);
+    lblStartupStatus = &PanelAccess->add<ui::Label>(QStringLiteral("lblStartupStatus"));
+    lblStartupStatus->setAlign(ui::Align::Bottom);
+    lblStartupStatus->setMargins({250, 0, 250, 10});
+    lblStartupStatus->setHeight(40);
+    ui::TextSettings statusText;
+    statusText.size = 20;
+    statusText.bold = true;
+    statusText.color = QColor::fromRgba(0xFFFFFFFF);
+    statusText.horizontal = Qt::AlignHCenter;
+    lblStartupStatus->setTextSettings(statusText);
+    lblStartupStatus->setStyledSettings(ui::Styled::Family);
 
     StartupTimer = &addTimer(QStringLiteral("StartupTimer"), 1000, true);
     ScreenSaverTimer = &addTimer(QStringLiteral("ScreenSaverTimer"), 10000, false);
@@ -57,6 +68,7 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
     UserInactivityTimer = &addTimer(QStringLiteral("UserInactivityTimer"), 180000, true);
     UserInactivityTimer->onTimer = [this](ui::Timer& t) { UserInactivityTimerTimer(t); };
     TimerStartupProgress = &addTimer(QStringLiteral("TimerStartupProgress"), 100, false);
+    ReconnectTimer = &addTimer(QStringLiteral("ReconnectTimer"), 5000, false);
 
     FormCreate();
 }
@@ -79,6 +91,7 @@ void TVerdane1::FormCreate() {
     // Conversions between text and date-time use the fixed "yyyy-mm-dd hh:nn:ss" form where
     // they occur, so no process-wide format is set here; names and separators stay the locale's.
     SystemStartTime = rtl::now();
+    SystemStartTick = rtl::clock().tickCount();
     CurrentlyAnimating = false;
     rtl::random().randomize();
     CurrentPeriodStart = rtl::parseDateTime(u"2019-01-17 08:00:00");

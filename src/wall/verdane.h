@@ -31,9 +31,12 @@ public:
     ui::GridPanelLayout* MainGrid;
     ui::Panel* PanelAccess;
     ui::ProgressBar* ProgressBar1;
+    // On the overlay above the bar: the connection attempts, and what an operator must do.
+    ui::Label* lblStartupStatus;
     ui::Timer* StartupTimer;
     ui::Timer* UserInactivityTimer;
     ui::Timer* TimerStartupProgress;
+    ui::Timer* ReconnectTimer; // one-shot: the next connection attempt of a start
 
     // --- main window state (the period, the start time and the screensaver switch are
     // ModuleHost's, shared with the module screens)
@@ -46,6 +49,9 @@ public:
     std::int32_t CurrentSec = 0;
     ui::GridPanelLayout* CurrentNav = nullptr;
     ui::Label* CurrentLab = nullptr;
+    // The monotonic count at the same moment: what the start's duration and the progress bar's
+    // elapsed time are measured from, so that a wall-clock change cannot move them.
+    std::uint64_t SystemStartTick = 0;
     bool UI_ZoomOut = false;
     double UI_Label_Opacity_Hidden = 0;
     double UI_Label_Opacity_Visible = 0;

@@ -3,6 +3,7 @@
 // holds encrypted, and reads REFSTORE.LUTS there.
 #include "startup_rig.h"
 
+#include "silent_listener.h"
 #include "support/postgres_server.h"
 
 #include "modules/modules.h"
@@ -24,6 +25,7 @@ protected:
         static bool registered = false;
         if (!registered) {
             server->addDataSource("KPA210");
+            silent().addDataSource(*server, "SILENT");
             server->createLoginRole("Verdane", kRolePassword);
             registered = true;
         }
@@ -37,6 +39,21 @@ protected:
         const QString stored = rtl::encryptPassword(password, kPasswordKey, rtl::randomBytes(16));
         writeFile(iniPath(),
                   ("[Startup]\nMilliseconds=90000\n[Databases]\nKPA210=" + stored + "\n").toUtf8());
+    }
+
+    void TearDown() override {
+        if (!server)
+            return;
+        // After a test of an outage, whatever its outcome.
+        server->restartServer();
+        // The slow view over the rows, if a test left it; SetUp makes the table afresh.
+        server->runSql("drop table if exists refstore.luts_rows cascade;\n");
+    }
+
+    // A server that takes connections and never answers, for the whole test program.
+    static SilentListener& silent() {
+        static SilentListener listener;
+        return listener;
     }
 
     testsupport::PostgresServer* server = nullptr;
@@ -67,6 +84,103 @@ TEST_F(PostgresStartupTest, WrongPasswordIsShownWithoutItAndTheOverlayStays) {
     EXPECT_FALSE(shown.contains("wrong")) << shown.toStdString();
     EXPECT_EQ(iniValue("Startup", "Milliseconds"), "90000") << "not updated";
     expectBarFillsUnderTheOverlay();
+}
+
+// The server is down when the wall starts and comes back 15 s later: the start waits under the
+// overlay, tries again 5 s after the first failure (refused again) and 10 s after the second,
+// and completes on that third attempt, without a restart.
+TEST_F(PostgresStartupTest, ServerDownAtTheStartIsReachedWhenItComesBack) {
+    storePassword(kRolePassword);
+    server->stopServer();
+    app.postAt(kStartTick + 15'000, [&] { server->restartServer(); });
+    runStartup(kKpa210Arguments, std::nullopt);
+
+    const QString refused = Overview1->lblDBName->text();
+    EXPECT_TRUE(refused.contains("Connection refused")) << refused.toStdString();
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    EXPECT_TRUE(main.PanelAccess->isVisible());
+    EXPECT_TRUE(main.lblStartupStatus->text().startsWith("No connection to the database (attempt "
+                                                         "1); attempt 2 at "))
+        << main.lblStartupStatus->text().toStdString();
+
+    runUntil(120'000);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    const QString connecting = "Lakemont/KPA210 connecting...";
+    EXPECT_EQ(dbTexts.mid(1), (QStringList{connecting, refused, connecting, refused, connecting,
+                                           "Lakemont/KPA210 connected"}));
+    expectNamed(allCodes());
+    EXPECT_EQ(views, (std::vector<std::int32_t>{0, 16, 0, 16}));
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_FALSE(main.ReconnectTimer->isEnabled());
+    EXPECT_FALSE(main.TimerStartupProgress->isEnabled());
+    EXPECT_EQ(main.lblStartupStatus->text(), "");
+    // Recorded as a start: from creation to the end, the outage included.
+    const std::int64_t ms = iniValue("Startup", "Milliseconds").toLongLong();
+    EXPECT_GE(ms, 15'000 + std::int64_t(expectedRunMs(allCodes())) - 3'000);
+    EXPECT_LE(ms, std::int64_t(time.elapsed()));
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+}
+
+// A server that takes the connection and never answers: the login ends after the time-out
+// (here 2 s of real time) as a failure that may pass, so the next attempt is announced.
+TEST_F(PostgresStartupTest, SilentServerEndsTheLoginAfterTheTimeoutAndIsTriedAgain) {
+    ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray("2"));
+    runStartup({"SILENT", "0", "0"}, std::nullopt);
+
+    const QString shown = Overview1->lblDBName->text();
+    EXPECT_TRUE(shown.startsWith("no answer from the database within 2 s: "))
+        << shown.toStdString();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(main.PanelAccess->isVisible());
+    EXPECT_TRUE(namedOrder.empty());
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    EXPECT_TRUE(main.lblStartupStatus->text().startsWith("No connection to the database (attempt "
+                                                         "1); attempt 2 at "))
+        << main.lblStartupStatus->text().toStdString();
+}
+
+// The login succeeds but the lookup outlasts the time-out (a server too busy to answer): that
+// passes too, so the connection is closed and the whole connection part tried again later.
+TEST_F(PostgresStartupTest, LookupOutlastingTheTimeoutIsTriedAgainWithANewConnection) {
+    storePassword(kRolePassword);
+    ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray("1"));
+    server->runSql("alter table refstore.luts rename to luts_rows;\n"
+                   "create view refstore.luts as\n"
+                   "  select l.* from refstore.luts_rows l, pg_sleep(2);\n"
+                   "grant select on refstore.luts to \"Verdane\";\n");
+    app.postAt(kStartTick + 6'000, [&] {
+        server->runSql("drop view refstore.luts;\n"
+                       "alter table refstore.luts_rows rename to luts;\n");
+    });
+    runStartup(kKpa210Arguments, std::nullopt);
+
+    const QString timedOut = Overview1->lblDBName->text();
+    EXPECT_TRUE(timedOut.contains("statement timeout")) << timedOut.toStdString();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(Data1->FDConnection1.connected()) << "closed until the next attempt";
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+
+    runUntil(60'000);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+}
+
+TEST_F(PostgresStartupTest, WrongPasswordIsNotTriedAgainAndTheScreenSaysWhatToDo) {
+    storePassword("not-the-password");
+    runStartup(kKpa210Arguments, std::nullopt);
+    runUntil(30 * 60'000);
+
+    EXPECT_EQ(dbTexts.size(), 3) << "one attempt only";
+    EXPECT_FALSE(main.ReconnectTimer->isEnabled());
+    EXPECT_EQ(main.lblStartupStatus->text(),
+              "The database refused the user name or password: correct the password in "
+              "VerdaneDB.ini, then restart Verdane");
+    EXPECT_TRUE(main.PanelAccess->isVisible());
 }
 
 TEST_F(PostgresStartupTest, MissingTableEndsInTheTopLevelHandler) {

@@ -78,8 +78,8 @@ QString opensslStoredPassword(const QString& password, const QByteArray& key) {
     return QString::fromLatin1((iv + openssl.readAllStandardOutput()).toBase64());
 }
 
-StartupRig::StartupRig()
-    : SystemTest(QSize(480, 270)), m_savedCurrent(QDir::currentPath()),
+StartupRig::StartupRig(QSize size)
+    : SystemTest(size), m_savedCurrent(QDir::currentPath()),
       m_keyFile("VERDANE_PASSWORD_KEY_FILE", QFile::encodeName(keyPath())),
       m_credentials("CREDENTIALS_DIRECTORY", std::nullopt),
       m_home("HOME", QFile::encodeName(m_folder.path())),
@@ -205,7 +205,7 @@ void StartupRig::expectNamed(const std::set<int>& named,
     }
 }
 
-void StartupRig::expectCompleteRun(const std::set<int>& named) const {
+void StartupRig::expectCompleteRun(const std::set<int>& named, std::int64_t wallStepMs) const {
     std::vector<int> order;
     for (int code : {0, 16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
         if (named.count(code))
@@ -231,7 +231,9 @@ void StartupRig::expectCompleteRun(const std::set<int>& named) const {
     EXPECT_EQ(iniValue(QStringLiteral("Startup"), QStringLiteral("Started")).toStdString(),
               "2019-05-05 13:58:00");
     EXPECT_EQ(iniValue(QStringLiteral("Startup"), QStringLiteral("Finished")).toStdString(),
-              created.addMSecs(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+              created.addMSecs(ms + wallStepMs)
+                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .toStdString());
 }
 
 void StartupRig::expectStoppedUnderTheOverlay() const {
@@ -295,6 +297,20 @@ void StartupRig::expectBarFillsUnderTheOverlay() {
     EXPECT_EQ(main.ProgressBar1->value(), main.ProgressBar1->max());
     EXPECT_TRUE(main.PanelAccess->isVisible());
     EXPECT_EQ(main.CurrentSec, kOverviewSection);
+
+    // The full bar has nothing more to show: its tick no longer wakes the loop.
+    int ticks = 0;
+    auto handler = main.TimerStartupProgress->onTimer;
+    main.TimerStartupProgress->onTimer = [&](ui::Timer& t) {
+        ++ticks;
+        handler(t);
+    };
+    runUntil(600000);
+    main.TimerStartupProgress->onTimer = handler;
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(main.TimerStartupProgress->isEnabled());
+    EXPECT_EQ(main.ProgressBar1->value(), main.ProgressBar1->max());
+    EXPECT_TRUE(main.PanelAccess->isVisible());
 }
 
 StderrCapture::StderrCapture() {

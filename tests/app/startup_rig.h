@@ -52,7 +52,8 @@ QString opensslStoredPassword(const QString& password, const QByteArray& key);
 
 class StartupRig : public SystemTest {
 protected:
-    StartupRig();
+    // A small window for long timelines; the design size where pixels are looked at.
+    explicit StartupRig(QSize size = QSize(480, 270));
     ~StartupRig() override;
 
     QString folderPath(const QString& name) const { return m_folder.filePath(name); }
@@ -77,8 +78,9 @@ protected:
     // Each code of the naming order shows its name (`names` overrides sectionName) when it is in
     // `named`, and its blank initial state when it is not.
     void expectNamed(const std::set<int>& named, const std::map<int, QString>& names = {}) const;
-    // The state a complete run leaves, with the record of the start in the INI file.
-    void expectCompleteRun(const std::set<int>& named) const;
+    // The state a complete run leaves, with the record of the start in the INI file; the wall
+    // clock was stepped by `wallStepMs` during the run.
+    void expectCompleteRun(const std::set<int>& named, std::int64_t wallStepMs = 0) const;
     // The overlay over the overview, nothing revealed, no record of the start.
     void expectStoppedUnderTheOverlay() const;
     // Each sampled bar value was E / D x W for a tick E no older than the tick interval.

@@ -8,6 +8,10 @@
 #include "modules/modules.h"
 #include "modules/overview.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+
 namespace {
 
 std::vector<std::pair<int, int>> revealedInOrder(const std::set<int>& codes, int view) {
@@ -18,7 +22,18 @@ std::vector<std::pair<int, int>> revealedInOrder(const std::set<int>& codes, int
     return r;
 }
 
-using StartupTest = StartupRig;
+class StartupTest : public StartupRig {
+protected:
+    // Waiting for the database: the overlay over the overview, nothing named or revealed.
+    void expectWaitingUnderTheOverlay() const {
+        EXPECT_TRUE(main.PanelAccess->isVisible());
+        EXPECT_EQ(views, (std::vector<std::int32_t>{kWallSection, kOverviewSection}));
+        EXPECT_EQ(namedOrder, std::vector<int>{});
+        EXPECT_EQ(reveals, revealedInOrder({}, kOverviewSection));
+        EXPECT_TRUE(iniValue(QStringLiteral("Startup"), QStringLiteral("Finished")).isNull());
+        EXPECT_FALSE(Data1->FDConnection1.connected());
+    }
+};
 
 TEST_F(StartupTest, CompleteRunRevealsEveryModuleOnTheWallAndRecordsTheStart) {
     const QString database = sqliteDatabase(moduleNameRows(allCodes()));
@@ -117,6 +132,25 @@ TEST_P(NamingTest, EachCodeWithARowIsNamedAndTheOthersStayBlank) {
 INSTANTIATE_TEST_SUITE_P(Rows, NamingTest, ::testing::ValuesIn(kNamingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StartupTest, WallClockStepBackDuringTheStartLeavesTheDurationAndTheBarOnTheMonotonicCount) {
+    // An hour back in the middle of the start, as the autumn change or an NTP step gives it.
+    constexpr std::int64_t kStep = -3'600'000;
+    app.postAt(kStartTick + 6000, [&] { time.clock.stepWallClock(kStep); });
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+
+    expectCompleteRun(allCodes(), kStep);
+    expectProgressFollowsTheClock();
+    EXPECT_EQ(iniValue("Startup", "Started"), "2019-05-05 13:58:00");
+    EXPECT_LT(iniValue("Startup", "Finished"), iniValue("Startup", "Started"));
+    // The next start reads the duration it wrote.
+    std::int32_t next = -1;
+    firstIniPass(configFilePath(), "KPA210", [&](std::int32_t duration) {
+        next = duration;
+        return 1420.0f;
+    });
+    EXPECT_EQ(next, std::int32_t(endOfSequence));
+}
+
 TEST_F(StartupTest, DurationBelowTheBarWidthLeavesTheBarEmpty) {
     writeFile(iniPath(), "[Startup]\nMilliseconds=1000\n");
     runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
@@ -151,6 +185,20 @@ TEST_F(StartupTest, UnknownDatabaseSettingIsAConnectionErrorNotAnOdbcAttempt) {
         << shown.toStdString();
 }
 
+TEST_F(StartupTest, MalformedTimeoutSettingIsAConnectionErrorNamingIt) {
+    for (const char* value : {"20s", "0", "-5"}) {
+        SCOPED_TRACE(value);
+        ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray(value));
+        TData1 data;
+        const QString message = errorOf([&] { data.Connect("KPA210", "Verdane", "pw"); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not "
+                                                      "understood")
+                                           .arg(value)))
+            << message.toStdString();
+        EXPECT_EQ(db::classifyFailure(message), db::Failure::Other) << "not tried again";
+    }
+}
+
 TEST_F(StartupTest, MissingTableShowsTheQueryErrorThenTheLookupEndsInTheTopLevelHandler) {
     const QString empty = folderPath("empty.sqlite"); // an SQLite database without tables
     writeFile(empty, {});
@@ -160,6 +208,101 @@ TEST_F(StartupTest, MissingTableShowsTheQueryErrorThenTheLookupEndsInTheTopLevel
     expectLookupErrorInTheTopLevelHandler(capture.finish());
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.contains("no such table", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+// The connection error shown whole: wrapped inside the "Current Settings" tile, in a smaller font
+// where it needs one, so the cause at its end can be read from the wall.
+class LongErrorTest : public StartupRig {
+protected:
+    LongErrorTest() : StartupRig(QSize(1920, 1080)) {}
+};
+
+TEST_F(LongErrorTest, ConnectionErrorIsWrappedWholeInsideTheSettingsTile) {
+    const QString missing = folderPath("databases of the packing hall and the cold store of the "
+                                       "north site/names of the modules.sqlite");
+    runStartup(kKpa210Arguments, "sqlite:" + missing);
+    main.layoutIfNeeded();
+    app.processMessages();
+    const ui::Label& label = *Overview1->lblDBName;
+    const QString shown = label.text();
+    // The long URI in it may break anywhere, at zero-width spaces.
+    const QString message = QString(shown).remove(QChar(0x200B));
+    ASSERT_GE(message.size(), 200) << message.toStdString();
+    EXPECT_TRUE(message.contains("file:///tmp/")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith("Unable to fetch row")) << message.toStdString();
+    const QString png = QDir(qEnvironmentVariable("VERDANE_SCREENSHOT_DIR", QDir::tempPath()))
+                            .filePath("long-connection-error.png");
+    window.image().save(png);
+    SCOPED_TRACE("screenshot in " + png.toStdString());
+
+    const ui::TextSettings text = label.effectiveTextSettings();
+    EXPECT_TRUE(text.wordWrap);
+    EXPECT_GE(text.size, 8.0f) << "small, but readable";
+    const QRectF box = label.windowRect();
+    const QRectF tile = Overview1->TabItem13->windowRect();
+    EXPECT_TRUE(tile.contains(box)) << "inside the tile";
+    // Every line of the wrapped text fits the label's box.
+    const QFontMetricsF metrics(ui::makeFont(text));
+    const qreal scale = box.width() / label.width();
+    const QRectF needed = metrics.boundingRect(QRectF(0, 0, label.width(), 1e6),
+                                               Qt::TextWordWrap | Qt::AlignLeft, shown);
+    EXPECT_LE(needed.height() * scale, box.height() + 0.5);
+    EXPECT_LE(needed.width() * scale, box.width() + 0.5)
+        << shown.toStdString() << " at " << text.size;
+}
+
+// An ODBC data source that is not registered (yet): the failure may pass, so the connection is
+// tried again, 5 s after the first failure, then after pauses doubling up to 5 minutes, while the
+// overlay says which attempt comes when and the overview's clocks run.
+TEST_F(StartupTest, MissingDataSourceIsTriedAgainAfterPausesDoublingUpToFiveMinutes) {
+    const QString emptyIni = folderPath("odbc.ini");
+    writeFile(emptyIni, {});
+    ScopedEnv odbcIni("ODBCINI", QFile::encodeName(emptyIni));
+    ScopedEnv odbcSysIni("ODBCSYSINI", QFile::encodeName(folderPath({})));
+    std::vector<std::uint64_t> retries; // virtual ms when each later attempt began
+    QStringList shownBefore;            // the overlay's text as each later attempt began
+    main.ReconnectTimer->onTimer = [&](ui::Timer& t) {
+        retries.push_back(time.elapsed());
+        shownBefore << main.lblStartupStatus->text();
+        main.ReconnectTimerTimer(t);
+    };
+    runStartup(kKpa210Arguments, std::nullopt);
+
+    // The first failure looks as it always did, with the next attempt announced.
+    const QString shown = Overview1->lblDBName->text();
+    EXPECT_TRUE(shown.contains("Data source name not found")) << shown.toStdString();
+    EXPECT_EQ(dbTexts.mid(1), (QStringList{"Lakemont/KPA210 connecting...", shown}));
+    EXPECT_TRUE(errors.empty());
+    expectWaitingUnderTheOverlay();
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    EXPECT_TRUE(Overview1->ClockTimer->isEnabled()) << "the wall tells the time while it waits";
+    EXPECT_TRUE(Overview1->DayTimer->isEnabled());
+
+    runUntil(20 * 60'000);
+    const QDateTime created(QDate(2019, 5, 5), QTime(13, 58, 0));
+    auto at = [&](std::uint64_t elapsed) {
+        return created.addMSecs(qint64(elapsed)).toString("HH:mm:ss");
+    };
+    ASSERT_EQ(retries.size(), 8u) << "up to the longest pause, and that one twice";
+    std::uint64_t expected = endOfSequence + 5000;
+    for (std::size_t k = 0; k < retries.size(); ++k) {
+        SCOPED_TRACE("attempt " + std::to_string(k + 2));
+        EXPECT_EQ(retries[k], expected);
+        EXPECT_EQ(shownBefore[qsizetype(k)],
+                  QStringLiteral("No connection to the database (attempt %1); attempt %2 at %3")
+                      .arg(k + 1)
+                      .arg(k + 2)
+                      .arg(at(expected)));
+        // Each attempt shows "connecting..." and pauses twice before it fails again.
+        expected += 1000 + std::min<std::uint64_t>(5000ULL << (k + 1), 300'000);
+    }
+    EXPECT_EQ(Overview1->lblDBName->text(), shown);
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    expectWaitingUnderTheOverlay();
+    EXPECT_FALSE(main.TimerStartupProgress->isEnabled()) << "the full bar's tick stopped";
+    const std::uint64_t lastClockTick =
+        endOfSequence + (time.elapsed() - endOfSequence) / 1000 * 1000;
+    EXPECT_EQ(Overview1->ClockTime->text(), at(lastClockTick));
 }
 
 } // namespace

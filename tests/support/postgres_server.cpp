@@ -223,9 +223,10 @@ void PostgresServer::initialize() {
     setEnvironment("ODBCSYSINI", m_dir->path(), m_savedOdbcSysIni, m_hadOdbcSysIni);
 }
 
-void PostgresServer::start() {
+void PostgresServer::start(bool samePort) {
     for (int attempt = 1;; ++attempt) {
-        m_port = freeLoopbackPort();
+        if (!samePort)
+            m_port = freeLoopbackPort();
         const Result started = execute(
             kBinDir + "/pg_ctl",
             {QStringLiteral("start"), QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
@@ -239,7 +240,8 @@ void PostgresServer::start() {
         QFile log(m_dir->path() + "/server.log");
         log.open(QIODevice::ReadOnly);
         const QString logText = QString::fromUtf8(log.readAll());
-        if (attempt == kStartAttempts || !logText.contains(QStringLiteral("could not bind")))
+        if (samePort || attempt == kStartAttempts ||
+            !logText.contains(QStringLiteral("could not bind")))
             fail(describe(QStringLiteral("pg_ctl start"), started) + "\nserver log:\n" + logText);
     }
 }
@@ -265,12 +267,23 @@ void PostgresServer::startWatchdog() const {
         fail("cannot start the watchdog: " + watchdog.errorString());
 }
 
-void PostgresServer::stop() const {
+void PostgresServer::stop(const char* mode) const {
     if (m_running)
         execute(kBinDir + "/pg_ctl",
                 {QStringLiteral("stop"), QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
-                 QStringLiteral("immediate"), QStringLiteral("-w")},
+                 QString::fromLatin1(mode), QStringLiteral("-w")},
                 true, m_dir->path());
+}
+
+void PostgresServer::stopServer() {
+    // Not "immediate": with fsync and synchronous commits off, that loses the last commits.
+    stop("fast");
+    m_running = false;
+}
+
+void PostgresServer::restartServer() {
+    if (!m_running)
+        start(true);
 }
 
 QString PostgresServer::odbcIniPath() const {

@@ -50,15 +50,20 @@ public:
     // roles need.
     QString runSql(const QString& sql) const { return runSql(sql, databaseName()); }
 
+    // An outage: the server stops (connections are refused) and starts again on the same port,
+    // so the data sources stay valid.
+    void stopServer();
+    void restartServer();
+
     // SQL quoting for names and text built into runSql() statements.
     static QString quoteIdentifier(const QString& name);
     static QString quoteLiteral(const QString& text);
 
 private:
     void initialize();
-    void start();
+    void start(bool samePort = false);
     void startWatchdog() const;
-    void stop() const;
+    void stop(const char* mode = "immediate") const;
     QString runSql(const QString& sql, const QString& database) const;
     QString dataDir() const;
 

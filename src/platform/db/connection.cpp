@@ -3,12 +3,18 @@
 #include "connection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtGlobal>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,7 +119,54 @@ QString readOnlyUri(const QString& absolutePath) {
            QStringLiteral("?mode=ro");
 }
 
+// Qt's ODBC driver hands out its connection handle as a QVariant holding an SQLHANDLE.
+SQLHDBC odbcHandle(const QSqlDatabase& database) {
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "void*") != 0 || !handle.constData())
+        return nullptr;
+    return *static_cast<const SQLHDBC*>(handle.constData());
+}
+
+bool matchesAny(const QString& text, std::initializer_list<const char*> phrases) {
+    return std::any_of(phrases.begin(), phrases.end(), [&](const char* phrase) {
+        return text.contains(QLatin1String(phrase), Qt::CaseInsensitive);
+    });
+}
+
 } // namespace
+
+Failure classifyFailure(const QString& text) {
+    // DB2's SQL30082N (security processing failed: user or password) comes with SQLSTATE 08001,
+    // the state of every failed connection, so the message number decides first.
+    if (matchesAny(text, {"SQL30082N", "password authentication failed", "no pg_hba.conf entry"}))
+        return Failure::LoginRefused;
+    // DB2 ends its messages with "SQLSTATE=08001"; other drivers may write "SQLSTATE 08001".
+    static const QRegularExpression sqlState(QStringLiteral("SQLSTATE[=: ]*([0-9A-Z]{5})"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch state = sqlState.match(text);
+    if (state.hasMatch()) {
+        const QString code = state.captured(1).toUpper();
+        if (code.startsWith(QLatin1String("28")))
+            return Failure::LoginRefused;
+        // 08: the connection could not be made or broke; HYT00/HYT01: time-out; IM002: no such
+        // data source; 57P01-57P03: the server is shutting down or starting up.
+        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("HYT0")) ||
+            code == QLatin1String("IM002") || code.startsWith(QLatin1String("57P0")))
+            return Failure::Transient;
+    }
+    // DB2: SQL30081N a communication error; SQL1013N the alias is not catalogued (yet); SQL1336N
+    // the remote host is not found; SQL30080N a communication error with the server.
+    if (matchesAny(text,
+                   {"SQL30081N", "SQL1013N", "SQL1336N", "SQL30080N", "Data source name not found",
+                    "Connection refused", "timeout expired", "timed out", "No route to host",
+                    "Network is unreachable", "could not translate host name",
+                    "server closed the connection", "no connection to the server",
+                    "could not receive data from server", "could not send data to server",
+                    "the database system is starting up", "the database system is shutting down",
+                    "no answer from the database", "statement timeout"}))
+        return Failure::Transient;
+    return Failure::Other;
+}
 
 Connection::Connection()
     : m_name(QStringLiteral("db::Connection/%1").arg(nextConnectionNumber++)) {}
@@ -155,11 +208,36 @@ std::optional<QString> Connection::openOdbc() const {
     database.setDatabaseName(login.databaseName);
     database.setUserName(login.userName);
     database.setPassword(login.password);
+    if (m_timeoutSeconds > 0)
+        database.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                .arg(m_timeoutSeconds));
+    // The driver's own time, whatever clock the rest of the program runs on: the driver waits in
+    // real time.
+    QElapsedTimer attempt;
+    attempt.start();
     const bool opened = database.open();
     // The driver has used it; Qt need not keep a copy.
     database.setPassword(QString());
-    if (!opened)
-        return database.lastError().text();
+    if (!opened) {
+        const QString text = database.lastError().text();
+        // libpq, for one, counts its time-out in whole seconds of the wall clock, so it may give
+        // up to a second early.
+        const qint64 limitMs = qint64(m_timeoutSeconds) * 1000;
+        if (m_timeoutSeconds > 0 && attempt.elapsed() >= std::max(limitMs - 1000, limitMs / 2))
+            return QStringLiteral("no answer from the database within %1 s: %2")
+                .arg(m_timeoutSeconds)
+                .arg(text);
+        return text;
+    }
+    // Qt sets no statement attributes before it runs a statement, so the query time-out goes on
+    // the connection, where ODBC drivers take it as the default of every statement made later
+    // (psqlODBC turns it into the server's statement_timeout, DB2 CLI times the call itself). A
+    // driver without it keeps its own behaviour: the connection is there, and that is what counts.
+    if (m_timeoutSeconds > 0)
+        if (const SQLHDBC handle = odbcHandle(database))
+            SQLSetConnectAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
+                              reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeoutSeconds)), 0);
     return std::nullopt;
 }
 

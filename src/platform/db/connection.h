@@ -11,6 +11,16 @@
 
 namespace db {
 
+// What a failure tells about trying again: a cause that may pass by itself (the server down or
+// unreachable, no answer in time, the data source not yet registered, a broken line), a login
+// the server refused (trying again with the same name and password only locks the account), or
+// anything else.
+enum class Failure { Transient, LoginRefused, Other };
+
+// Reads the kind from the driver's text: the SQLSTATE or the DB2 message number where the driver
+// gives one, else the wording of the drivers met here (unixODBC, psqlODBC and libpq).
+Failure classifyFailure(const QString& text);
+
 // Qt loads its database drivers through the application object: a QCoreApplication (or a
 // subclass) must exist before a connection is opened.
 class Connection {
@@ -40,6 +50,12 @@ public:
     void useSqliteFile(const QString& path);
     QString sqliteFile() const { return m_sqliteFile; }
 
+    // How long a login and every later request may wait for the database before they fail; 0
+    // leaves the driver's own defaults (which may wait for ever). Takes effect on the next
+    // connect. ODBC only: the embedded database does not wait on anyone.
+    void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
+    int timeoutSeconds() const { return m_timeoutSeconds; }
+
     // Connecting throws Error with the database layer's message (the password scrubbed from it)
     // and leaves the connection closed. Disconnecting never throws.
     void setConnected(bool connected);
@@ -66,6 +82,7 @@ private:
     Backend m_backend = Backend::Odbc;
     QString m_sqliteFile;
     QString m_name;
+    int m_timeoutSeconds = 0;
 };
 
 } // namespace db

@@ -42,6 +42,9 @@ public:
     bool isManual() const override { return true; }
 
     void advance(std::uint64_t ms) { m_tick += ms; }
+    // Sets the wall clock forward (or back, with a negative step) without moving the monotonic
+    // count, as an NTP step or a hand-set clock does.
+    void stepWallClock(std::int64_t ms) { m_epochAtStart += ms; }
     void advanceTo(std::uint64_t tick) {
         if (tick > m_tick)
             m_tick = tick;
