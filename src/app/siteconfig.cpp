@@ -4,12 +4,14 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
+#include "platform/rtl/secrets.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr std::array<SiteRow, 11> kSites{{
 
 const QString kStartup = QStringLiteral("Startup");
 const QString kDatabases = QStringLiteral("Databases");
+const QString kDisplay = QStringLiteral("Display");
 constexpr int kKeyLength = 32;
 
 // Writes the file back whatever happens in `steps`; an error of the steps wins over one of the
@@ -67,6 +70,11 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::DecryptError(QStringLiteral("cannot read the password key file %1%2: %3")
                                     .arg(place, namedBy, file.errorString()));
+    if (const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), place))
+        std::fprintf(stderr,
+                     "warning: the password key file %s; make it readable by its owner "
+                     "only (chmod 600)\n",
+                     qUtf8Printable(*warning));
     QByteArray key = file.readAll();
     // One line ending, as an editor leaves it, is not part of the key.
     if (key.endsWith('\n'))
@@ -80,6 +88,44 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
                 .arg(key.size())
                 .arg(kKeyLength));
     return key;
+}
+
+// How an error names the setting it is about: the file, the section and the key.
+QString settingName(const QString& path, const QString& section, const QString& key) {
+    return QStringLiteral("%1, [%2] %3").arg(path, section, key);
+}
+
+// A setting of the display section, converted by `convert` when it is present.
+template <class F>
+auto displaySetting(const rtl::IniFile& ini, const QString& key, F convert)
+    -> std::optional<decltype(convert(QString()))> {
+    const QString text = ini.readString(kDisplay, key, {});
+    if (text.isNull())
+        return std::nullopt;
+    return naming<rtl::ConvertError>(settingName(ini.path(), kDisplay, key),
+                                     [&] { return convert(text); });
+}
+
+DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
+    const auto dateTime = [](const QString& text) { return rtl::parseDateTime(text); };
+    DisplaySettings display{
+        displaySetting(ini, QStringLiteral("PeriodStart"), dateTime),
+        displaySetting(ini, QStringLiteral("PeriodEnd"), dateTime),
+        displaySetting(ini, QStringLiteral("ScreenSaver"),
+                       [](const QString& text) {
+                           if (text != u"0" && text != u"1")
+                               throw rtl::ConvertError(
+                                   QStringLiteral("'%1' is neither 0 nor 1").arg(text));
+                           return text == u"1";
+                       }),
+    };
+    if (display.periodStart && display.periodEnd && *display.periodEnd < *display.periodStart)
+        throw rtl::ConvertError(
+            QStringLiteral("%1: %2 is before PeriodStart %3: the period ends before it starts")
+                .arg(settingName(ini.path(), kDisplay, QStringLiteral("PeriodEnd")),
+                     ini.readString(kDisplay, QStringLiteral("PeriodEnd"), {}),
+                     ini.readString(kDisplay, QStringLiteral("PeriodStart"), {})));
+    return display;
 }
 
 } // namespace
@@ -134,8 +180,8 @@ FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
     ini.load();
     return withWriteBack(ini, [&] {
         // The leading "0" makes a present but empty value read as 0.
-        const std::int32_t duration =
-            naming<rtl::ConvertError>(QStringLiteral("%1, [Startup] Milliseconds").arg(path), [&] {
+        const std::int32_t duration = naming<rtl::ConvertError>(
+            settingName(path, kStartup, QStringLiteral("Milliseconds")), [&] {
                 return rtl::strToInt(QLatin1Char('0') +
                                      ini.readString(kStartup, QStringLiteral("Milliseconds"),
                                                     QStringLiteral("90000")));
@@ -147,11 +193,12 @@ FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
         ini.writeString(kStartup, QStringLiteral("ProgressTime"),
                         QString::number(std::int64_t(interval)));
         const QString stored = ini.readString(kDatabases, siteKey, {});
-        FirstPassResult result{duration, {}};
+        FirstPassResult result{duration, {}, {}};
         if (!stored.isEmpty())
             result.password = naming<rtl::DecryptError>(
                 QStringLiteral("the password of site %1 in %2, [Databases]").arg(siteKey, path),
                 [&] { return rtl::decryptPassword(stored, loadPasswordKey()); });
+        result.display = readDisplaySettings(ini);
         return result;
     });
 }

@@ -357,20 +357,18 @@ void TOverview1::buildAbout() {
 
 void TOverview1::btnScreenSaverStartClick(ui::Control&) {
     TabControl1->setActiveTab(*TabItem1);
-    btnScreenSaverStatus->setText(kDisableScreensaver);
-    Verdane1->ScreenSaverEnabled = true;
+    SetScreenSaverEnabled(true);
     Verdane1->ScreenSaverTimer->setTag(-1);
     Verdane1->ScreenSaverTimer->setEnabled(true);
 }
 
 void TOverview1::btnScreenSaverStatusClick(ui::Control&) {
-    if (btnScreenSaverStatus->text() != kDisableScreensaver) {
-        btnScreenSaverStatus->setText(kDisableScreensaver);
-        Verdane1->ScreenSaverEnabled = true;
-    } else {
-        btnScreenSaverStatus->setText(kEnableScreensaver);
-        Verdane1->ScreenSaverEnabled = false;
-    }
+    SetScreenSaverEnabled(btnScreenSaverStatus->text() != kDisableScreensaver);
+}
+
+void TOverview1::SetScreenSaverEnabled(bool enabled) {
+    btnScreenSaverStatus->setText(enabled ? kDisableScreensaver : kEnableScreensaver);
+    Verdane1->ScreenSaverEnabled = enabled;
 }
 
 void TOverview1::btnShutdownVerdaneClick(ui::Control&) {

@@ -6,6 +6,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
+#include "platform/rtl/secrets.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -57,6 +58,7 @@ QString readPassword() {
 } // namespace
 
 int main(int argc, char** argv) {
+    rtl::disableCoreDumps(); // the process will hold the password typed in and the key
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 1 || args.size() > 2 || args[0].startsWith(QLatin1Char('-'))) {
