@@ -406,6 +406,8 @@ std::string endingOf(const std::vector<Line>& lines) {
 
 struct IniFile::Content {
     Document document;
+    // Why the file could not be read, if it could not: then it is never written.
+    QString refusal;
 };
 
 IniFile::IniFile(QString path) : m_path(std::move(path)), m_content(std::make_unique<Content>()) {}
@@ -414,7 +416,12 @@ IniFile::~IniFile() = default;
 
 void IniFile::load() {
     const std::optional<std::string> data = readWholeFile(m_path);
-    m_content = std::make_unique<Content>(data ? parse(*data, m_path) : Document());
+    try {
+        m_content = std::make_unique<Content>(data ? parse(*data, m_path) : Document());
+    } catch (const FileError& e) {
+        m_content = std::make_unique<Content>(Document(), e.message());
+        throw;
+    }
 }
 
 QString IniFile::readString(const QString& section, const QString& key,
@@ -473,6 +480,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 }
 
 void IniFile::save() const {
+    if (!m_content->refusal.isEmpty())
+        throw FileError(m_content->refusal);
     std::string data = m_content->document.byteOrderMark;
     for (const Line& line : m_content->document.lines)
         data += line.text + line.ending;

@@ -26,7 +26,8 @@ public:
     // cannot be read throws FileError naming the path and the system's reason. So does a file
     // with a line that is none of the above (a header without its "]" or without a name, a line
     // without "=", a carriage return inside a line, a NUL) or with a key given twice in one
-    // section, naming the line by its number; the content is then left as it was.
+    // section, naming the line by its number; the content is then empty, and save() throws the
+    // same error rather than overwrite the file.
     void load();
 
     QString readString(const QString& section, const QString& key,

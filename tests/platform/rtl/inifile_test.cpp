@@ -410,6 +410,8 @@ TEST_P(IniFileRefuses, FileWithALineItCannotReadNamingTheLine) {
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << e.what();
         EXPECT_FALSE(message.contains(QStringLiteral("c2VjcmV0"))) << "a value is never shown";
     }
+    ini.writeString(QStringLiteral("Startup"), QStringLiteral("ProgressBar"), QStringLiteral("1"));
+    EXPECT_THROW(ini.save(), FileError) << "a file that was not read is never written";
     EXPECT_EQ(readBytes(path()), c.bytes);
 }
 
