@@ -201,9 +201,12 @@ void checkText(const QString& text, QStringView forbidden, const QString& what,
 void checkName(const QString& name, QStringView badStart, const QString& what,
                const QString& path) {
     if (name.isEmpty() || name.trimmed() != name || badStart.contains(name.front()))
-        throw Error(QStringLiteral("Cannot write %1 to '%2': a name must not be empty, begin or "
-                                   "end with a blank, or begin with %3")
-                        .arg(what, path, badStart.toString()));
+        throw Error(QStringLiteral("Cannot write %1 to '%2': a name must not be empty or begin or "
+                                   "end with a blank%3")
+                        .arg(what, path,
+                             badStart.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", nor begin with one of %1").arg(badStart)));
 }
 
 // The write-back's temporary files: "." + the file's name + "." + 16 hex digits + ".tmp".
@@ -329,12 +332,13 @@ private:
             // Another write-back may have taken the new file for a leftover between the open and
             // the lock, and removed it: then it has no name left, and another is drawn.
             struct stat st {};
-            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            const bool held = ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0;
+            error = held ? EEXIST : errno;
+            if (held && st.st_nlink > 0) {
                 m_fd = fd;
                 m_tempName = name;
                 return;
             }
-            error = errno == 0 ? EEXIST : errno;
             ::close(fd);
         }
         errno = error;

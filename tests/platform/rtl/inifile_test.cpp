@@ -271,6 +271,9 @@ TEST_F(IniFileTest, TextThatWouldAddLinesIsRefused) {
         {u"Startup", u";Milliseconds", u"1"},
         {u"Startup", u" Milliseconds", u"1"},
         {u"Startup", u"", u"1"},
+        // "[]" and "[ Startup]" would not read back as the section written.
+        {u"", u"Milliseconds", u"1"},
+        {u" Startup", u"Milliseconds", u"1"},
     };
     for (const auto& c : cases)
         EXPECT_THROW(ini.writeString(QString::fromUtf16(c.section), QString::fromUtf16(c.key),
