@@ -3,6 +3,7 @@
 
 #include "data/datamodule.h"
 
+#include "platform/rtl/secrets.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
@@ -27,6 +28,7 @@ QSize windowedSize() {
 } // namespace
 
 int main(int argc, char** argv) {
+    rtl::disableCoreDumps(); // the process will hold the decrypted database password
     // Checked before the window system is touched, so a wrong call never needs a display.
     if (argc != 4) {
         std::fputs("usage: verdane SITE-CODE NUMBER NUMBER\n", stderr);

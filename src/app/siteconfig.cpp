@@ -4,6 +4,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
+#include "platform/rtl/secrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -31,6 +33,7 @@ constexpr std::array<SiteRow, 11> kSites{{
 
 const QString kStartup = QStringLiteral("Startup");
 const QString kDatabases = QStringLiteral("Databases");
+const QString kDisplay = QStringLiteral("Display");
 constexpr int kKeyLength = 32;
 constexpr auto kKeyFileSetting = "VERDANE_PASSWORD_KEY_FILE";
 // The next start reads the duration as a 32-bit integer; a start that waited weeks for its
@@ -73,6 +76,8 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::DecryptError(QStringLiteral("cannot read the password key file %1%2: %3")
                                     .arg(place, namedBy, file.errorString()));
+    if (const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), place))
+        keyFileWarning(*warning);
     QByteArray key = file.readAll();
     // One line ending, as an editor leaves it, is not part of the key.
     if (key.endsWith('\n'))
@@ -86,6 +91,44 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
                 .arg(key.size())
                 .arg(kKeyLength));
     return key;
+}
+
+// How an error names the setting it is about: the file, the section and the key.
+QString settingName(const QString& path, const QString& section, const QString& key) {
+    return QStringLiteral("%1, [%2] %3").arg(path, section, key);
+}
+
+// A setting of the display section, converted by `convert` when it is present.
+template <class F>
+auto displaySetting(const rtl::IniFile& ini, const QString& key, F convert)
+    -> std::optional<decltype(convert(QString()))> {
+    const QString text = ini.readString(kDisplay, key, {});
+    if (text.isNull())
+        return std::nullopt;
+    return naming<rtl::ConvertError>(settingName(ini.path(), kDisplay, key),
+                                     [&] { return convert(text); });
+}
+
+DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
+    const auto dateTime = [](const QString& text) { return rtl::parseDateTime(text); };
+    DisplaySettings display{
+        displaySetting(ini, QStringLiteral("PeriodStart"), dateTime),
+        displaySetting(ini, QStringLiteral("PeriodEnd"), dateTime),
+        displaySetting(ini, QStringLiteral("ScreenSaver"),
+                       [](const QString& text) {
+                           if (text != u"0" && text != u"1")
+                               throw rtl::ConvertError(
+                                   QStringLiteral("'%1' is neither 0 nor 1").arg(text));
+                           return text == u"1";
+                       }),
+    };
+    if (display.periodStart && display.periodEnd && *display.periodEnd < *display.periodStart)
+        throw rtl::ConvertError(
+            QStringLiteral("%1: %2 is before PeriodStart %3: the period ends before it starts")
+                .arg(settingName(ini.path(), kDisplay, QStringLiteral("PeriodEnd")),
+                     ini.readString(kDisplay, QStringLiteral("PeriodEnd"), {}),
+                     ini.readString(kDisplay, QStringLiteral("PeriodStart"), {})));
+    return display;
 }
 
 } // namespace
@@ -134,6 +177,13 @@ QString passwordKeyFile() {
                                 .arg(places.join(QStringLiteral(", "))));
 }
 
+std::function<void(const QString&)> keyFileWarning = [](const QString& warning) {
+    std::fprintf(stderr,
+                 "warning: the password key file %s; make it readable by its owner only "
+                 "(chmod 600)\n",
+                 qUtf8Printable(warning));
+};
+
 QByteArray loadPasswordKey() {
     return readPasswordKey(passwordKeyFile(),
                            qEnvironmentVariableIsEmpty(kKeyFileSetting)
@@ -148,7 +198,7 @@ QString configFilePath() {
 std::int32_t expectedDuration(const rtl::IniFile& ini) {
     // The leading "0" makes a present but empty value read as 0.
     return naming<rtl::ConvertError>(
-        QStringLiteral("%1, [Startup] Milliseconds").arg(ini.path()), [&] {
+        settingName(ini.path(), kStartup, QStringLiteral("Milliseconds")), [&] {
             return rtl::strToInt(QLatin1Char('0') + ini.readString(kStartup,
                                                                    QStringLiteral("Milliseconds"),
                                                                    QStringLiteral("90000")));
@@ -180,7 +230,9 @@ FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
         const double interval = width > 0 ? std::trunc(double(duration) / double(width)) : 0;
         ini.writeString(kStartup, QStringLiteral("ProgressTime"),
                         QString::number(std::int64_t(interval)));
-        return FirstPassResult{duration, decryptSitePassword(ini, siteKey)};
+        FirstPassResult result{duration, decryptSitePassword(ini, siteKey), {}};
+        result.display = readDisplaySettings(ini);
+        return result;
     });
 }
 

@@ -46,7 +46,13 @@ CommandLine readCommandLine(const QStringList& arguments);
 // The 32-byte password key from the file $VERDANE_PASSWORD_KEY_FILE, or, when that is unset, from
 // the first that exists of $CREDENTIALS_DIRECTORY/verdane-password-key and
 // ~/.config/verdane/password.key. A key of any length but 32, a named file that cannot be read,
-// or no key found raises rtl::DecryptError naming the places looked at.
+// or no key found raises rtl::DecryptError naming the places looked at. A key file that its group
+// or others can read is used all the same, with a warning on standard error naming it and its
+// mode.
+// Where loadPasswordKey() tells that the key file can be read by its group or others (the
+// warning names the file and its mode): standard error, unless a program that reports it in
+// its own words (the check command) puts its own here.
+extern std::function<void(const QString& warning)> keyFileWarning;
 QByteArray loadPasswordKey();
 // The file loadPasswordKey() reads, found the same way; raises its error when there is none.
 QString passwordKeyFile();
@@ -64,15 +70,25 @@ std::int32_t expectedDuration(const rtl::IniFile& ini);
 QString storedPassword(const rtl::IniFile& ini, const QString& siteKey);
 QString decryptSitePassword(const rtl::IniFile& ini, const QString& siteKey);
 
+// The optional settings of section "Display"; each is absent when the file does not give it, and
+// what the program has from its creation then stays.
+struct DisplaySettings {
+    std::optional<rtl::DateTime> periodStart; // "PeriodStart", yyyy-mm-dd hh:nn:ss
+    std::optional<rtl::DateTime> periodEnd;   // "PeriodEnd", the same
+    std::optional<bool> screenSaver;          // "ScreenSaver": 1 enabled, 0 disabled
+};
+
 struct FirstPassResult {
     std::int32_t duration; // the expected startup time in milliseconds
     QString password;      // decrypted
+    DisplaySettings display;
 };
 
 // The first pass: reads the expected duration, calls `setUpProgress(duration)` at once (it
 // returns the progress bar's width), records the bar width and tick interval, reads and
-// decrypts the site's password, and writes the file back, also when a step failed. Errors of
-// the steps name the file and the key they read.
+// decrypts the site's password, reads the display settings, and writes the file back, also when
+// a step failed. Errors of the steps name the file and the key they read; a display setting that
+// is present must be well-formed, and a period given whole must not end before it starts.
 FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
                              const std::function<float(std::int32_t)>& setUpProgress);
 

@@ -78,6 +78,13 @@ void TVerdane1App::StartupTimerTimer(ui::Timer&) {
             return w;
         });
     VerdanePW = config.password;
+    // Applied before the clocks start, so the tiles never show the built-in period.
+    if (config.display.periodStart)
+        CurrentPeriodStart = *config.display.periodStart;
+    if (config.display.periodEnd)
+        CurrentPeriodEnd = *config.display.periodEnd;
+    if (config.display.screenSaver)
+        Overview1->SetScreenSaverEnabled(*config.display.screenSaver);
     if (const auto site = findSite(VerdaneDB)) {
         VerdaneDB = QString::fromLatin1(site->alias);
         VerdaneNM = QString::fromLatin1(site->displayName);

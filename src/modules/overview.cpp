@@ -425,20 +425,18 @@ void TOverview1::buildAbout() {
 
 void TOverview1::btnScreenSaverStartClick(ui::Control&) {
     TabControl1->setActiveTab(*TabItem1);
-    btnScreenSaverStatus->setText(kDisableScreensaver);
-    host().ScreenSaverEnabled = true;
+    SetScreenSaverEnabled(true);
     host().ScreenSaverTimer->setTag(-1);
     host().ScreenSaverTimer->setEnabled(true);
 }
 
 void TOverview1::btnScreenSaverStatusClick(ui::Control&) {
-    if (btnScreenSaverStatus->text() != kDisableScreensaver) {
-        btnScreenSaverStatus->setText(kDisableScreensaver);
-        host().ScreenSaverEnabled = true;
-    } else {
-        btnScreenSaverStatus->setText(kEnableScreensaver);
-        host().ScreenSaverEnabled = false;
-    }
+    SetScreenSaverEnabled(btnScreenSaverStatus->text() != kDisableScreensaver);
+}
+
+void TOverview1::SetScreenSaverEnabled(bool enabled) {
+    btnScreenSaverStatus->setText(enabled ? kDisableScreensaver : kEnableScreensaver);
+    host().ScreenSaverEnabled = enabled;
 }
 
 void TOverview1::btnShutdownVerdaneClick(ui::Control&) {

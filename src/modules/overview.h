@@ -151,6 +151,9 @@ public:
     void btnScreenSaverStartClick(ui::Control& Sender);
     void btnScreenSaverStatusClick(ui::Control& Sender);
     [[noreturn]] void btnShutdownVerdaneClick(ui::Control& Sender);
+    // Whether the screensaver may start, in the main window's flag and in the status button's
+    // caption, which is that state as the user sees it.
+    void SetScreenSaverEnabled(bool enabled);
     void ClockTimerTimer(ui::Timer& Sender);
     void DayTimerTimer(ui::Timer& Sender);
     // Sets DayTimer to its minute interval and writes the hours of daylight into ClockInfo.

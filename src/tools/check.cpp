@@ -14,6 +14,7 @@
 #include "platform/db/error.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
+#include "platform/rtl/secrets.h"
 
 #include <QFileInfo>
 
@@ -417,6 +418,9 @@ std::optional<Options> parse(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rtl::disableCoreDumps(); // the process will hold the decrypted password and the key
+    // The key step reports a key file open to others in its own line.
+    keyFileWarning = [](const QString&) {};
     const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
     if (const auto code = program.answerStandardOption())
         return *code;

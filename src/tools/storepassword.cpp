@@ -9,6 +9,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
+#include "platform/rtl/secrets.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -148,6 +149,7 @@ int newKey(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    rtl::disableCoreDumps(); // the process will hold the password typed in and the key
     const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
     if (const auto code = program.answerStandardOption())
         return *code;

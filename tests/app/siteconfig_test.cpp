@@ -1,8 +1,14 @@
-// The command line, the site table, the first pass over VerdaneDB.ini and the password key, as
-// the startup sequence runs them. Each start here ends early: at the connection, whose database
-// file is missing, or at the error of a configuration step, in the top-level handler.
+// The command line, the site table, the first pass over VerdaneDB.ini (with its display settings
+// and the README's example file) and the password key, as the startup sequence runs them. Most
+// starts here end early: at the connection, whose database file is missing, or at the error of a
+// configuration step, in the top-level handler.
 #include "startup_rig.h"
 
+#include "app/siteconfig.h"
+#include "modules/modules.h"
+#include "modules/overview.h"
+
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/password.h"
 #include "platform/rtl/random.h"
 
@@ -254,6 +260,28 @@ TEST_P(IniPassTest, DurationPacesTheBarAndTheFileIsWrittenBack) {
 INSTANTIATE_TEST_SUITE_P(Files, IniPassTest, ::testing::ValuesIn(kIniCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A hand-edited header without its "]" would make the keys under it count in the section above;
+// the start ends naming the line, before the bar is set up, and the file stays as it is.
+TEST_F(ConfigRig, FileWithALineThatCannotBeReadEndsTheStartAndStaysAsItWas) {
+    writeKey(kPasswordKey);
+    const QByteArray old =
+        "[Startup]\nMilliseconds=90000\n[Databases\n" + databasesSection({{"KPA210", kPassword}});
+    writeFile(iniPath(), old);
+    const ino_t before = inodeOf(iniPath());
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
+
+    ASSERT_EQ(errors.size(), 1u);
+    for (const QString& fragment :
+         {iniPath(), QStringLiteral("line 3"), QStringLiteral("[Databases")})
+        EXPECT_TRUE(errors[0].contains(fragment)) << errors[0].toStdString();
+    EXPECT_TRUE(main.PanelAccess->isVisible());
+    EXPECT_EQ(dbTexts.size(), 1) << "no connection was tried";
+    EXPECT_EQ(readFile(iniPath()), old);
+    EXPECT_EQ(inodeOf(iniPath()), before);
+    EXPECT_FALSE(main.TimerStartupProgress->isEnabled());
+    EXPECT_TRUE(main.VerdanePW.isEmpty());
+}
+
 // Tests run as root, whom a read-only folder does not stop. A file-size limit does: the kernel
 // refuses every write past it with EFBIG.
 class FileSizeLimit {
@@ -407,5 +435,176 @@ TEST_P(DecryptTest, StoredPasswordDecryptsUnderTheKeyFromItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DecryptTest, ::testing::ValuesIn(kDecryptCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigRig, KeyFileThatOthersCanReadIsUsedWithAWarningNamingItAndItsMode) {
+    writeFile(iniPath(), databasesSection({{"KPA210", kPassword}}));
+    writeKey(kPasswordKey);
+    for (const mode_t mode : {mode_t(0640), mode_t(0600)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(keyPath()).constData(), mode), 0);
+        StderrCapture capture;
+        const FirstPassResult result =
+            firstIniPass(iniPath(), "KPA210", [](std::int32_t) { return 1420.0f; });
+        const QString printed = capture.finish();
+        EXPECT_EQ(result.password.toStdString(), kPassword.toStdString()) << "it keeps working";
+        if (mode == 0600) {
+            EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(printed.startsWith("warning: ")) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(keyPath())) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("mode 0640")) << printed.toStdString();
+        EXPECT_EQ(printed.count(u'\n'), 1) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QString::fromLatin1(kPasswordKey))) << "the key is not shown";
+    }
+}
+
+const QString kBuiltInStart = "2019-01-17 08:00:00";
+const QString kBuiltInEnd = "2019-05-25 16:00:00";
+
+struct DisplayCase {
+    const char* name;
+    QByteArray section; // the file's display settings
+    QString periodStart, periodEnd;
+    bool screenSaver;
+    QStringList errorFragments; // empty when the pass succeeds
+};
+
+const DisplayCase kDisplayCases[] = {
+    {"Absent", "", kBuiltInStart, kBuiltInEnd, false, {}},
+    {"EmptySection", "[Display]\n", kBuiltInStart, kBuiltInEnd, false, {}},
+    {"All",
+     "[Display]\nPeriodStart=2026-11-02 06:00:00\nPeriodEnd=2027-03-28 18:00:00\n"
+     "ScreenSaver=1\n",
+     "2026-11-02 06:00:00",
+     "2027-03-28 18:00:00",
+     true,
+     {}},
+    {"NamesInAnyCase",
+     "[DISPLAY]\nperiodend=2019-06-30 12:00:00\nscreensaver=1\n",
+     kBuiltInStart,
+     "2019-06-30 12:00:00",
+     true,
+     {}},
+    {"ScreenSaverOff", "[Display]\nScreenSaver=0\n", kBuiltInStart, kBuiltInEnd, false, {}},
+    // Alone, a start is not compared with the built-in end: the period may lie ahead of it.
+    {"StartAlone",
+     "[Display]\nPeriodStart=2026-11-02 06:00:00\n",
+     "2026-11-02 06:00:00",
+     kBuiltInEnd,
+     false,
+     {}},
+    {"StartWithoutTime",
+     "[Display]\nPeriodStart=2026-11-02\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] PeriodStart", "2026-11-02"}},
+    {"EndOnADayThatDoesNotExist",
+     "[Display]\nPeriodEnd=2027-02-30 18:00:00\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] PeriodEnd", "2027-02-30 18:00:00"}},
+    {"EndEmpty",
+     "[Display]\nPeriodEnd=\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] PeriodEnd"}},
+    {"EndBeforeStart",
+     "[Display]\nPeriodStart=2027-03-28 18:00:00\nPeriodEnd=2026-11-02 06:00:00\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] PeriodEnd", "ends before it starts"}},
+    {"ScreenSaverYes",
+     "[Display]\nScreenSaver=yes\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] ScreenSaver", "yes"}},
+    {"ScreenSaverEmpty",
+     "[Display]\nScreenSaver=\n",
+     kBuiltInStart,
+     kBuiltInEnd,
+     false,
+     {"[Display] ScreenSaver"}},
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DisplayTest : public ConfigRig, public ::testing::WithParamInterface<DisplayCase> {
+protected:
+    void expectDisplay(const QString& periodStart, const QString& periodEnd,
+                       bool screenSaver) const {
+        EXPECT_EQ(main.CurrentPeriodStart, rtl::parseDateTime(periodStart));
+        EXPECT_EQ(main.CurrentPeriodEnd, rtl::parseDateTime(periodEnd));
+        EXPECT_EQ(main.ScreenSaverEnabled, screenSaver);
+        EXPECT_EQ(Overview1->btnScreenSaverStatus->text(),
+                  screenSaver ? "Disable Screensaver" : "Enable Screensaver");
+    }
+};
+
+TEST_P(DisplayTest, SettingsApplyAtTheFirstPassAndMalformedOnesEndTheStart) {
+    const DisplayCase& c = GetParam();
+    writeFile(iniPath(), "[Startup]\nMilliseconds=1000\n" + c.section);
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
+
+    expectDisplay(c.periodStart, c.periodEnd, c.screenSaver);
+    if (c.errorFragments.isEmpty()) {
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        return;
+    }
+    expectConfigurationError(QStringList{iniPath()} + c.errorFragments);
+    EXPECT_TRUE(readFile(iniPath()).endsWith(c.section)) << "written back as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DisplayTest, ::testing::ValuesIn(kDisplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The example in the README, between its ```ini fence and the closing one.
+QByteArray readmeExample() {
+    QFile readme(QStringLiteral(VERDANE_README));
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly)) << VERDANE_README;
+    const QByteArray text = readme.readAll();
+    const QByteArray fence = "```ini\n";
+    const qsizetype start = text.indexOf(fence);
+    const qsizetype end = text.indexOf("\n```", start);
+    EXPECT_TRUE(start >= 0 && end > start) << "no ```ini block in " << VERDANE_README;
+    return start >= 0 && end > start
+               ? text.mid(start + fence.size(), end + 1 - start - fence.size())
+               : QByteArray();
+}
+
+// Its stored password was made under the test key: Secret-Pa55word. The two progress values it
+// shows are the ones its duration gives, so the pass writes the file back byte for byte.
+TEST_F(DisplayTest, TheReadmeExampleIsReadAsItSays) {
+    const QByteArray example = readmeExample();
+    ASSERT_FALSE(example.isEmpty());
+    writeFile(iniPath(), example);
+    writeKey(kPasswordKey);
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(main.ProgressBar1->tag(), 21450);
+    EXPECT_EQ(main.VerdanePW, "Secret-Pa55word");
+    expectDisplay("2026-11-02 06:00:00", "2027-03-28 18:00:00", true);
+    EXPECT_EQ(readFile(iniPath()).toStdString(), example.toStdString());
+}
+
+// The clocks start after the first pass, so the tiles show the configured period from their first
+// tick.
+TEST_F(DisplayTest, TheTilesShowTheConfiguredPeriod) {
+    writeFile(iniPath(), "[Display]\nPeriodStart=2026-11-02 06:00:00\n"
+                         "PeriodEnd=2027-03-28 18:00:00\n");
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+    expectCompleteRun(allCodes());
+    EXPECT_EQ(Overview1->PeriodStartTime->text(), "06:00:00");
+    EXPECT_TRUE(Overview1->PeriodStartDate->text().startsWith("2026-Nov-02"))
+        << Overview1->PeriodStartDate->text().toStdString();
+    EXPECT_EQ(Overview1->PeriodEndTime->text(), "18:00:00");
+}
 
 } // namespace

@@ -268,13 +268,44 @@ void Connection::disconnect() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QString Connection::scrubbed(QString text) const {
-    const QString password = param(u"Password");
-    if (password.isEmpty())
-        return text;
+QString Connection::scrubbed(QString text) {
     const QString mask = QStringLiteral("***");
-    return text.replace(QString(password).replace(u'}', QStringLiteral("}}")), mask)
-        .replace(password, mask);
+    const auto isBlank = [&text](qsizetype i) { return i < text.size() && text[i].isSpace(); };
+    for (qsizetype at = text.indexOf(u"PWD", 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(u"PWD", at + 3, Qt::CaseInsensitive)) {
+        // "PWD" as a word of its own, then "=": the attribute, not part of another name.
+        if (at > 0 && (text[at - 1].isLetterOrNumber() || text[at - 1] == u'_'))
+            continue;
+        qsizetype start = at + 3;
+        while (isBlank(start))
+            ++start;
+        if (start >= text.size() || text[start] != u'=')
+            continue;
+        ++start;
+        while (isBlank(start))
+            ++start;
+        // A braced value ends at the first "}" that is not doubled, a bare one at ";"; either
+        // runs to the end of the text when its end is missing.
+        qsizetype end = start;
+        if (end < text.size() && text[end] == u'{') {
+            for (++end; end < text.size(); ++end) {
+                if (text[end] != u'}')
+                    continue;
+                if (end + 1 < text.size() && text[end + 1] == u'}')
+                    ++end;
+                else
+                    break;
+            }
+            end = std::min(end + 1, text.size());
+        } else {
+            end = text.indexOf(u';', start);
+            if (end < 0)
+                end = text.size();
+        }
+        text.replace(start, end - start, mask);
+        at = start;
+    }
+    return text;
 }
 
 QString Connection::odbcConnectionString(const QStringList& params) {

@@ -64,9 +64,13 @@ public:
     // The QSqlDatabase connection this object owns; unique per Connection, removed with it.
     const QString& connectionName() const { return m_name; }
 
-    // text with every occurrence of the password, as given and as escaped for ODBC, replaced.
-    // Everything the database layer reports passes through here before it leaves this layer.
-    QString scrubbed(QString text) const;
+    // text with the value of every password attribute of a connection string in it ("PWD=..."
+    // up to ";", or "PWD={...}" with "}}" inside, in any case) replaced by "***", and everything
+    // else as it was. Drivers do not echo a password; replacing the password's text wherever it
+    // appears would give it away ("server" turns "connection to server at" into
+    // "connection to *** at") and change the message. Everything the database layer reports
+    // passes through here before it leaves this layer.
+    static QString scrubbed(QString text);
 
     // The ODBC connection string these lines produce, exactly as the driver manager receives it.
     // Throws Error when a value cannot be passed (see connection.cpp).

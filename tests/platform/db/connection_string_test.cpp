@@ -12,6 +12,14 @@ namespace {
 
 const QStringList kProductionLines = {"DriverID=DB2", "ODBCAdvanced=MODE=SHARE"};
 
+// A test's name from its case's description, every character but letters and digits as "_".
+const auto caseName = [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+};
+
 struct StringCase {
     const char* what;
     QStringList params;
@@ -56,12 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Alias=OLD", "alias=NEW", "Password=one", "PASSWORD=two"},
                    "DSN=NEW;PWD=two"},
         StringCase{"no user name or password, no attribute", {"Alias=V"}, "DSN=V"}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    caseName);
 
 struct RefusedCase {
     QStringList params;
@@ -88,12 +91,50 @@ TEST(OdbcConnection, RefusesWhatCannotBePassedWithoutTouchingQt) {
     }
 }
 
-TEST(OdbcConnection, ScrubsThePasswordAsGivenAndAsEscaped) {
-    db::Connection connection;
-    connection.params() << "Password=old"
-                        << "Password=a;b}c";
-    EXPECT_EQ(connection.scrubbed("login with a;b}c failed: PWD={a;b}}c}, old"),
-              "login with *** failed: PWD={***}, old");
+struct ScrubCase {
+    const char* what;
+    QString password; // the connection's password
+    QString message;  // as a driver reports it
+    QString shown;
+};
+
+void PrintTo(const ScrubCase& scrubCase, std::ostream* out) {
+    *out << scrubCase.what;
 }
+
+const QString kRefused = QStringLiteral(
+    R"(connection to server at "127.0.0.1", port 5432 failed: FATAL:  password authentication )"
+    R"(failed for user "Verdane")");
+
+class Scrubbed : public ::testing::TestWithParam<ScrubCase> {};
+
+// Masking the password's text wherever it occurs would tell an onlooker the password (the
+// message reads "connection to *** at") and change what the message says.
+TEST_P(Scrubbed, OnlyThePasswordAttributeOfAConnectionString) {
+    db::Connection connection;
+    connection.params() << "Alias=V"
+                        << "User_name=Verdane"
+                        << "Password=" + GetParam().password;
+    EXPECT_EQ(connection.scrubbed(GetParam().message).toStdString(),
+              GetParam().shown.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scrubbed,
+    ::testing::Values(
+        ScrubCase{"a word of the message", "server", kRefused, kRefused},
+        ScrubCase{"digits of the host", "127", kRefused, kRefused},
+        ScrubCase{"the user name", "Verdane", kRefused, kRefused},
+        ScrubCase{"one character", "e", kRefused, kRefused},
+        ScrubCase{"a braced attribute with doubled braces", "a;b}c",
+                  "[unixODBC] DSN=V;UID=Verdane;PWD={a;b}}c};MODE=SHARE: login failed for a;b}c",
+                  "[unixODBC] DSN=V;UID=Verdane;PWD=***;MODE=SHARE: login failed for a;b}c"},
+        ScrubCase{"bare attributes in any case, blanks around the sign, up to ; or the end",
+                  "s3cret", "pwd=s3cret;UID=Verdane and Pwd = s3cret",
+                  "pwd=***;UID=Verdane and Pwd = ***"},
+        ScrubCase{"a braced value whose end is missing", "a;b", "DSN=V;PWD={a;b", "DSN=V;PWD=***"},
+        ScrubCase{"no attribute of that name", "abc", "XPWD=abc;PWDX=abc;PWD_=abc",
+                  "XPWD=abc;PWDX=abc;PWD_=abc"}),
+    caseName);
 
 } // namespace

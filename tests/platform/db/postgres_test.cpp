@@ -60,7 +60,9 @@ TEST_F(PostgresOdbc, SpecialCharactersReachTheDriverWhole) {
     }
 }
 
-TEST_F(PostgresOdbc, WrongPasswordFailsWithTheDriverMessageWithoutThePassword) {
+// The driver never echoes the password, so its message is shown as it came: a password that is a
+// word of it, the user name or digits of the address must not be masked there.
+TEST_F(PostgresOdbc, WrongPasswordFailsWithTheDriverMessageUnaltered) {
     m_server->createLoginRole("reader_echo", "right-one");
     struct Attempt {
         QString user;
@@ -68,17 +70,23 @@ TEST_F(PostgresOdbc, WrongPasswordFailsWithTheDriverMessageWithoutThePassword) {
     };
     const Attempt attempts[] = {
         {m_server->userName(), "wrong;{pw}"},
-        // The driver's message names the user, which here contains the password.
         {"reader_echo", "echo"},
+        {m_server->userName(), "server"},
+        {m_server->userName(), "127"},
     };
     for (const Attempt& attempt : attempts) {
-        SCOPED_TRACE(attempt.user.toStdString());
+        SCOPED_TRACE(attempt.password.toStdString());
         db::Connection connection;
         connection.params() =
             connectionLines(m_server->dataSourceName(), attempt.user, attempt.password);
         const QString message = errorOf([&] { connection.setConnected(true); });
-        EXPECT_TRUE(message.contains("password authentication failed")) << message.toStdString();
-        EXPECT_FALSE(message.contains(attempt.password)) << message.toStdString();
+        EXPECT_TRUE(
+            message.contains("password authentication failed for user \"" + attempt.user + '"'))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains("connection to server at \"127.0.0.1\""))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("***")) << message.toStdString();
+        EXPECT_FALSE(message.contains("wrong;{pw}")) << message.toStdString();
         EXPECT_FALSE(connection.connected());
     }
 }

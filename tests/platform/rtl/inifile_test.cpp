@@ -1,6 +1,7 @@
-// Claims: an IniFile reads and writes values without regard to case, keeps everything else in the
-// file, and its write-back either replaces the file whole, with its permissions, or leaves the old
-// file exactly as it was.
+// Claims: an IniFile reads and writes values without regard to case, keeps every other byte of the
+// file, refuses a file it cannot read line by line (naming the line) instead of rewriting it, and
+// its write-back either replaces the file whole, with its permissions, or leaves the old file
+// exactly as it was; leftovers of a write-back that was killed are removed by the next one.
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 
@@ -12,8 +13,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rtl;
 
@@ -266,6 +271,9 @@ TEST_F(IniFileTest, TextThatWouldAddLinesIsRefused) {
         {u"Startup", u";Milliseconds", u"1"},
         {u"Startup", u" Milliseconds", u"1"},
         {u"Startup", u"", u"1"},
+        // "[]" and "[ Startup]" would not read back as the section written.
+        {u"", u"Milliseconds", u"1"},
+        {u" Startup", u"Milliseconds", u"1"},
     };
     for (const auto& c : cases)
         EXPECT_THROW(ini.writeString(QString::fromUtf16(c.section), QString::fromUtf16(c.key),
@@ -275,4 +283,220 @@ TEST_F(IniFileTest, TextThatWouldAddLinesIsRefused) {
             << QString::fromUtf16(c.key).toStdString();
     ini.save();
     EXPECT_EQ(readBytes(path()), "");
+}
+
+namespace {
+
+// A line of a million characters: nothing limits the length of a line.
+const QByteArray kLongValue(1 << 20, 'x');
+
+struct KeptCase {
+    const char* name;
+    QByteArray before;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* read;    // what readString gives for section/key; nullptr when absent
+    QByteArray afterWriting; // the file after writing "new" there and saving
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const KeptCase kKeptCases[] = {
+    {"CrLfLineEndsAndNoFinalLineEnd",
+     "[Startup]\r\nMilliseconds=1\r\n\r\n[Databases]\r\nKPA210=abc", u"Databases", u"Other",
+     nullptr, "[Startup]\r\nMilliseconds=1\r\n\r\n[Databases]\r\nKPA210=abc\r\nOther=new\r\n"},
+    {"ByteOrderMarkAndBlanksAroundTheEqualsSign",
+     "\xEF\xBB\xBF[ Startup ]\n\tMilliseconds =  42  \n", u"startup", u"milliseconds", u"42",
+     "\xEF\xBB\xBF[ Startup ]\n\tMilliseconds =  new\n"},
+    // Comments stand on lines of their own: what follows "=" is the value, ";" and all.
+    {"SemicolonInAValueIsPartOfIt",
+     "[Startup]\nMilliseconds=21450 ; the last start\n; a comment\n# another\n", u"Startup",
+     u"Milliseconds", u"21450 ; the last start",
+     "[Startup]\nMilliseconds=new\n; a comment\n# another\n"},
+    {"ValueHoldingEqualsSigns", "[Databases]\nKPA210=a=b==\n", u"Databases", u"KPA210", u"a=b==",
+     "[Databases]\nKPA210=new\n"},
+    {"KeysBeforeAnySectionBelongToNone", "Milliseconds=1\n[Startup]\n", u"Startup", u"Milliseconds",
+     nullptr, "Milliseconds=1\n[Startup]\nMilliseconds=new\n"},
+    // A section given twice is one section: a new key goes after its last key.
+    {"SectionGivenTwice",
+     "[Startup]\nA=1\n\n[Other]\nB=2\n\n; the second part\n[STARTUP]\nC=3\n\n[Last]\n", u"Startup",
+     u"D", nullptr,
+     "[Startup]\nA=1\n\n[Other]\nB=2\n\n; the second part\n[STARTUP]\nC=3\nD=new\n\n[Last]\n"},
+    {"NewSectionAfterTrailingComments", "[Startup]\nA=1\n\n; the end\n", u"Display", u"ScreenSaver",
+     nullptr, "[Startup]\nA=1\n\n; the end\n\n[Display]\nScreenSaver=new\n"},
+    {"HeaderHoldingABracket", "[[a]\nk=v\n", u"[a", u"k", u"v", "[[a]\nk=new\n"},
+    {"BytesThatAreNotUtf8", "; caf\xE9\n[S]\nk=\xFF\xFE\n", u"S", u"k", u"\uFFFD\uFFFD",
+     "; caf\xE9\n[S]\nk=new\n"},
+    {"VeryLongLines", "; " + kLongValue + "\n[Databases]\nKPA210=" + kLongValue + "\n",
+     u"Databases", u"KPB210", nullptr,
+     "; " + kLongValue + "\n[Databases]\nKPA210=" + kLongValue + "\nKPB210=new\n"},
+};
+
+class IniFileKeeps : public IniFileTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(IniFileKeeps, EveryByteButTheKeyWritten) {
+    const KeptCase& c = GetParam();
+    writeBytes(path(), c.before);
+    {
+        IniFile ini(path());
+        ini.load();
+        ini.save();
+    }
+    ASSERT_EQ(readBytes(path()), c.before) << "a load and save without a change";
+
+    IniFile ini(path());
+    ini.load();
+    const QString section = QString::fromUtf16(c.section);
+    const QString key = QString::fromUtf16(c.key);
+    EXPECT_EQ(ini.readString(section, key, QStringLiteral("absent")),
+              c.read ? QString::fromUtf16(c.read) : QStringLiteral("absent"));
+    ini.writeString(section, key, QStringLiteral("new"));
+    ini.save();
+    const QByteArray after = readBytes(path());
+    EXPECT_EQ(after, c.afterWriting);
+
+    // What was written reads back and is stable.
+    IniFile again(path());
+    again.load();
+    EXPECT_EQ(again.readString(section, key, {}), u"new");
+    again.save();
+    EXPECT_EQ(readBytes(path()), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniFileKeeps, ::testing::ValuesIn(kKeptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    QByteArray bytes;
+    int line;
+    const char* says; // part of the message
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"HeaderWithoutClosingBracket", "[Startup]\nMilliseconds=1\n[Databases\nKPA210=c2VjcmV0\n", 3,
+     "[Databases"},
+    {"HeaderWithoutName", "[Startup]\nMilliseconds=1\n\n[]\nKPA210=c2VjcmV0\n", 4, "no name"},
+    {"HeaderOfBlanks", "[ \t]\n", 1, "no name"},
+    {"TextAfterTheHeader", "[Startup] ; the start\nMilliseconds=1\n", 1, "[Startup] ; the start"},
+    {"CarriageReturnInsideALine", "[Startup]\nMilliseconds=1\rProgressBar=2\n", 2,
+     "carriage return"},
+    {"CarriageReturnEndingTheFile", "[Startup]\nMilliseconds=1\r", 2, "carriage return"},
+    {"OldMacLineEnds", "[Startup]\rMilliseconds=1\r", 1, "carriage return"},
+    {"KeyLineWithoutEquals", "[Databases]\nKPA210 c2VjcmV0\n", 2, "no section header"},
+    {"EqualsWithoutKey", "[Databases]\n =c2VjcmV0\n", 2, "no key"},
+    {"NulCharacter", QByteArray("[Startup]\nMilli\0seconds=1\n", 26), 2, "NUL"},
+    {"KeyGivenTwiceInOneSection", "[Startup]\nA=1\n[Other]\nA=2\n[startup]\na=3\n", 6, "a"},
+};
+
+class IniFileRefuses : public IniFileTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Kept as they stand, such lines would change what the lines below them mean (the keys under
+// "[Databases" counted in the section above); the file is refused and never rewritten.
+TEST_P(IniFileRefuses, FileWithALineItCannotReadNamingTheLine) {
+    const RefusedCase& c = GetParam();
+    writeBytes(path(), c.bytes);
+    IniFile ini(path());
+    try {
+        ini.load();
+        ADD_FAILURE() << "loaded";
+    } catch (const FileError& e) {
+        const QString message = e.message();
+        EXPECT_TRUE(message.contains(path())) << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("line %1:").arg(c.line))) << e.what();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << e.what();
+        EXPECT_FALSE(message.contains(QStringLiteral("c2VjcmV0"))) << "a value is never shown";
+    }
+    ini.writeString(QStringLiteral("Startup"), QStringLiteral("ProgressBar"), QStringLiteral("1"));
+    EXPECT_THROW(ini.save(), FileError) << "a file that was not read is never written";
+    EXPECT_EQ(readBytes(path()), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniFileRefuses, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Holds an exclusive lock on a file, as a write-back at work holds one on its temporary file.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& file)
+        : m_fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { ::close(m_fd); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// A child killed by the file-size limit in the middle of its write-back leaves a temporary file
+// made by the real code; the next write-back removes it and only files of exactly its pattern.
+TEST_F(IniFileTest, WriteBackRemovesLeftoversOfItsOwnPatternOnly) {
+    writeBytes(path(), kDocumented);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IniFile ini(path());
+        ini.load();
+        ini.writeString(QStringLiteral("Startup"), QStringLiteral("Milliseconds"),
+                        QString::fromLatin1(kLongValue));
+        const rlimit noCore{0, 0};
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ini.save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const QStringList leftByTheKill = folderEntries();
+    ASSERT_EQ(leftByTheKill.size(), 2) << leftByTheKill.join(u' ').toStdString();
+    EXPECT_EQ(readBytes(path()), kDocumented);
+
+    const QStringList others = {
+        QStringLiteral(".VerdaneDB.ini.0123456789ABCDEF.tmp"),
+        QStringLiteral(".VerdaneDB.ini.0123456789abcde.tmp"),
+        QStringLiteral(".VerdaneDB.ini.0123456789abcdef0.tmp"),
+        QStringLiteral(".VerdaneDB.ini.0123456789abcdef.tmp.keep"),
+        QStringLiteral("VerdaneDB.ini.0123456789abcdef.tmp"),
+        QStringLiteral(".Other.ini.0123456789abcdef.tmp"),
+        QStringLiteral("notes.txt"),
+    };
+    for (const QString& name : others)
+        writeBytes(path(name), "someone else's");
+    const QString ours = QStringLiteral(".VerdaneDB.ini.0123456789abcdef.tmp");
+    const QString locked = QStringLiteral(".VerdaneDB.ini.fedcba9876543210.tmp");
+    const QString folder = QStringLiteral(".VerdaneDB.ini.aaaaaaaaaaaaaaaa.tmp");
+    const QString link = QStringLiteral(".VerdaneDB.ini.bbbbbbbbbbbbbbbb.tmp");
+    writeBytes(path(ours), "left by a power cut");
+    writeBytes(path(locked), "another write-back at work");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(folder));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("notes.txt")), path(link)));
+
+    {
+        const HeldLock atWork(path(locked));
+        IniFile ini(path());
+        ini.load();
+        ini.save();
+    }
+    QStringList expected =
+        others + QStringList{QStringLiteral("VerdaneDB.ini"), locked, folder, link};
+    expected.sort();
+    QStringList left = folderEntries();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readBytes(path()), kDocumented);
+    EXPECT_EQ(readBytes(path(QStringLiteral("notes.txt"))), "someone else's");
 }
