@@ -63,6 +63,7 @@ public:
     // --- handlers
     void FormCreate();
     void FormShow();
+    void FormResize();
     void PanelZoom(std::int32_t Section);
     void FadeInPanel(ui::Control& APanel);
     void btnNav00Click(ui::Control& Sender);
@@ -82,6 +83,11 @@ public:
 
 private:
     void AssembleWall();
+    // Gives the grid the size at which each cell is one window: the window's client size over
+    // the wall's scale, whatever the scale is now.
+    void LayOutWall();
+    // Where the grid stands when `section` fills the window (the wall for 0).
+    QPointF viewPosition(std::int32_t section) const;
     void Pause();
     void NameSection(int code);
     // Steps 1 and 2 of every click on a navigation button or wall label.
@@ -92,6 +98,12 @@ private:
     std::array<ui::Panel*, kModuleCount> m_cells{}; // in wall order
     ui::Rectangle* m_errorBox = nullptr;
     ui::Label* m_errorText = nullptr;
+    // Counts the zooms that began to animate: a zoom that finds the count moved on has been
+    // superseded by a newer one and stops.
+    std::uint64_t m_zoomGeneration = 0;
+    // False from the start of a zoom's steps until a zoom ends on its target: a zoom that begins
+    // while the view is not settled puts right everything a superseded one left half-way.
+    bool m_viewSettled = true;
 };
 
 // The one main window, reachable from every part of the system.
