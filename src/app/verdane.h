@@ -98,8 +98,8 @@ private:
     std::array<ui::Panel*, kModuleCount> m_cells{}; // in wall order
     ui::Rectangle* m_errorBox = nullptr;
     ui::Label* m_errorText = nullptr;
-    // Counts the zooms that began to animate: a zoom that finds the count moved on has been
-    // superseded by a newer one and stops.
+    // Counts the zoom requests that had their way (a zoom began to animate, or the section
+    // asked for was already shown): a zoom that finds the count moved on has been superseded.
     std::uint64_t m_zoomGeneration = 0;
     // False from the start of a zoom's steps until a zoom ends on its target: a zoom that begins
     // while the view is not settled puts right everything a superseded one left half-way.
