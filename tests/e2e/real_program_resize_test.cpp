@@ -2,14 +2,10 @@
 // would: a module shown keeps filling the window at every new size, and the wall reached
 // afterwards covers the window. Each view is compared with the same view of the in-process
 // reference at the same size.
-#include "demo_program.h"
-#include "reference_screen.h"
+#include "real_program.h"
 #include "screen_checks.h"
-#include "xdisplay.h"
 
 #include "modules/modules.h"
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +13,6 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 120000;
 constexpr QSize kWindowed(1280, 720);
 
 // The window's area of the screen looks like the reference: a few pixels may differ (a clock
@@ -45,18 +40,9 @@ ScreenCheck looksLike(const QImage& reference, const QString& what) {
     };
 }
 
-class RealProgramResize : public ::testing::Test {
+class RealProgramResize : public RealProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid() && referenceFolder.isValid());
-        prepareDemoFolder(folder.path());
-        prepareDemoFolder(referenceFolder.path());
-        display = std::make_unique<XDisplay>();
-        program = std::make_unique<DemoProgram>(folder.path(), *display, kWindowed);
-        reference = std::make_unique<ReferenceScreen>(referenceFolder.path(), kWindowed);
-        QString seen;
-        ASSERT_TRUE(program->waitForStart(kStartTimeoutMs, seen)) << seen.toStdString();
-    }
+    void SetUp() override { startProgram(kWindowed); }
 
     void resize(QSize size) {
         reference->resize(size);
@@ -66,12 +52,6 @@ protected:
         return screenShows(*display, {nothingUncovered(), looksLike(reference->image(), what)},
                            what);
     }
-
-    QTemporaryDir folder;
-    QTemporaryDir referenceFolder;
-    std::unique_ptr<XDisplay> display;
-    std::unique_ptr<DemoProgram> program;
-    std::unique_ptr<ReferenceScreen> reference;
 };
 
 TEST_F(RealProgramResize, ModuleShownKeepsFillingTheWindowAndTheWallCoversItAfterwards) {
