@@ -282,10 +282,13 @@ TEST_F(TapBurstTest, TapDuringAScreensaverTickEndsExactlyOnTheTappedSection) {
     for (const std::uint64_t offset : {30u, 400u, 650u, 700u}) {
         SCOPED_TRACE(offset);
         main.ScreenSaverEnabled = true;
-        tapSomethingShown(0);
+        main.PanelZoom(0);
         const std::uint64_t tick = time.clock.tickCount() + 190'000;
+        click(label(5));
+        const int before = tapsDuringZooms;
         app.postAt(tick + offset, [this] { tapSomethingShown(3); });
         app.runFor(tick + 30'000 - time.clock.tickCount());
+        EXPECT_EQ(tapsDuringZooms, before + 1) << "the tap came during the tick's zooms";
         EXPECT_FALSE(main.ScreenSaver);
         expectViewOn(lastTapped);
     }
