@@ -26,6 +26,8 @@ inline constexpr int kModuleCount = 16;
 inline constexpr int kNavButtonCount = 17;
 inline constexpr int kOverviewSection = 16;
 inline constexpr int kWallSection = 0;
+// The grid's scale when the whole wall fills the window; at scale 1 one cell does.
+inline constexpr float kWallScale = 0.25f;
 
 // In Section order, which is also the order in which the module screens are created.
 inline constexpr std::array<ModuleInfo, kModuleCount> kCatalogue{{

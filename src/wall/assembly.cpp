@@ -40,9 +40,10 @@ void TVerdane1::AssembleWall() {
 }
 
 void TVerdane1::FormShow() {
-    // Aligned to the window, the grid is laid out again at the window's size divided by its
-    // scale: at 0.25 each cell is exactly one window.
     MainGrid->setPosition(0, 0);
-    MainGrid->setWidth(width());
-    MainGrid->setHeight(height());
+    LayOutWall();
+}
+
+void TVerdane1::LayOutWall() {
+    MainGrid->setSize(width() / kWallScale, height() / kWallScale);
 }

@@ -20,7 +20,8 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
     setStyleBook(&StyleBook1);
 
     MainGrid = &add<ui::GridPanelLayout>(QStringLiteral("MainGrid"));
-    MainGrid->setAlign(ui::Align::Client);
+    // Not aligned: the wall lays the grid out itself (LayOutWall), since an aligned grid would be
+    // laid out again at the window's size over the scale of the moment, at the window's corner.
     MainGrid->setUniform(4, 4);
     for (std::size_t k = 0; k < kWallOrder.size(); ++k) {
         const std::int32_t tag = kWallOrder[k];
@@ -69,6 +70,7 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
     UserInactivityTimer->onTimer = [this](ui::Timer& t) { UserInactivityTimerTimer(t); };
     TimerStartupProgress = &addTimer(QStringLiteral("TimerStartupProgress"), 100, false);
     ReconnectTimer = &addTimer(QStringLiteral("ReconnectTimer"), 5000, false);
+    onResize = [this](ui::Form&) { FormResize(); };
 
     FormCreate();
 }
@@ -97,7 +99,7 @@ void TVerdane1::FormCreate() {
     CurrentPeriodStart = rtl::parseDateTime(u"2019-01-17 08:00:00");
     CurrentPeriodEnd = rtl::parseDateTime(u"2019-05-25 16:00:00");
     MainGrid->setPosition(0, 0);
-    MainGrid->setScale(0.25f, 0.25f);
+    MainGrid->setScale(kWallScale, kWallScale);
     UI_ZoomOut = false;
     UI_Label_Opacity_Hidden = 0.0;
     UI_Label_Opacity_Visible = 0.75;

@@ -67,6 +67,7 @@ public:
     // --- handlers
     void FormCreate();
     void FormShow();
+    void FormResize();
     void PanelZoom(std::int32_t Section);
     void FadeInPanel(ui::Control& APanel);
     void btnNav00Click(ui::Control& Sender) override;
@@ -79,12 +80,23 @@ public:
 
 private:
     void AssembleWall();
+    // Gives the grid the size at which each cell is one window: the window's client size over
+    // the wall's scale, whatever the scale is now.
+    void LayOutWall();
+    // Where the grid stands when `section` fills the window (the wall for 0).
+    QPointF viewPosition(std::int32_t section) const;
     // What every click on a navigation button or wall label does before it zooms.
     void RestartInactivityAndStopScreenSaver();
 
     std::array<std::unique_ptr<ModuleScreen>, kModuleCount> m_screens;
     std::array<ui::Label*, kModuleCount> m_wallLabels{};
     std::array<ui::Panel*, kModuleCount> m_cells{}; // in wall order
+    // Counts the zoom requests that had their way (a zoom began to animate, or the section
+    // asked for was already shown): a zoom that finds the count moved on has been superseded.
+    std::uint64_t m_zoomGeneration = 0;
+    // False from the start of a zoom's steps until a zoom ends on its target: a zoom that begins
+    // while the view is not settled puts right everything a superseded one left half-way.
+    bool m_viewSettled = true;
 };
 
 // The one main window, reachable from every part of the system.

@@ -47,7 +47,8 @@ std::optional<QString> iniValue(const QByteArray& text, const QString& section,
     return std::nullopt;
 }
 
-DemoProgram::DemoProgram(const QString& folder, const XDisplay& display) : m_folder(folder) {
+DemoProgram::DemoProgram(const QString& folder, const XDisplay& display, QSize windowed)
+    : m_folder(folder) {
     m_finishedBefore = ini(QStringLiteral("Startup"), QStringLiteral("Finished"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display.name());
@@ -70,6 +71,9 @@ DemoProgram::DemoProgram(const QString& folder, const XDisplay& display) : m_fol
     env.insert(QStringLiteral("LSAN_OPTIONS"),
                lsan + (lsan.isEmpty() ? "" : ":") + QStringLiteral("suppressions=") + suppressions);
     env.remove(QStringLiteral("VERDANE_WINDOWED"));
+    if (windowed.isValid())
+        env.insert(QStringLiteral("VERDANE_WINDOWED"),
+                   QStringLiteral("%1x%2").arg(windowed.width()).arg(windowed.height()));
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(folder);
     // Files rather than pipes: nobody reads a pipe while the test sleeps, and a full one would

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -20,8 +21,9 @@ std::optional<QString> iniValue(const QByteArray& text, const QString& section, 
 
 class DemoProgram {
 public:
-    // Starts `verdane KPA210 0 0` in `folder` on `display`, as the demo script does.
-    DemoProgram(const QString& folder, const XDisplay& display);
+    // Starts `verdane KPA210 0 0` in `folder` on `display`, as the demo script does: full
+    // screen, or in a normal window of `windowed` size when that is valid.
+    DemoProgram(const QString& folder, const XDisplay& display, QSize windowed = {});
     ~DemoProgram();
     DemoProgram(const DemoProgram&) = delete;
     DemoProgram& operator=(const DemoProgram&) = delete;

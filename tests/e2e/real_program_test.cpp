@@ -2,23 +2,19 @@
 // with a real pointer: its start ends on the overview filling the window and is recorded in the
 // INI file, a touch on a wall label zooms into that module with its navigation column, and
 // "Shutdown Verdane" ends the process at once with exit code 0.
-#include "demo_program.h"
-#include "reference_screen.h"
+#include "real_program.h"
 #include "screen_checks.h"
-#include "xdisplay.h"
 
 #include "modules/modules.h"
 #include "modules/overview.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <memory>
 
 namespace {
 
-// Generous bounds for a loaded machine and the sanitizer build; the start itself takes ~20 s.
-constexpr int kStartTimeoutMs = 120000;
+// A generous bound for a loaded machine and the sanitizer build.
 constexpr int kExitTimeoutMs = 10000;
 
 constexpr QRgb kBlack = 0xFF000000;
@@ -38,22 +34,9 @@ QPointF besideCaption(const ui::Control& button) {
     return {r.left() + 6, r.center().y()};
 }
 
-class RealProgram : public ::testing::Test {
+class RealProgram : public RealProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid() && referenceFolder.isValid());
-        prepareDemoFolder(folder.path());
-        prepareDemoFolder(referenceFolder.path());
-        display = std::make_unique<XDisplay>();
-        program = std::make_unique<DemoProgram>(folder.path(), *display);
-        iniBefore = program->iniText();
-        // Built while the real program starts; its own start runs in virtual time.
-        reference = std::make_unique<ReferenceScreen>(referenceFolder.path());
-        QString seen;
-        ASSERT_TRUE(program->waitForStart(kStartTimeoutMs, seen))
-            << seen.toStdString() << "\nthe screen is kept in "
-            << keepScreenshot(display->screenshot(), QStringLiteral("start")).toStdString();
-    }
+    void SetUp() override { startProgram(); }
 
     TOverview1& overview() const { return *Overview1; }
     ModuleScreen& screen(int section) const { return reference->main.screen(section); }
@@ -111,13 +94,6 @@ protected:
                                     QStringLiteral("where the progress bar was")));
         return checks;
     }
-
-    QTemporaryDir folder;
-    QTemporaryDir referenceFolder;
-    QByteArray iniBefore;
-    std::unique_ptr<XDisplay> display;
-    std::unique_ptr<DemoProgram> program;
-    std::unique_ptr<ReferenceScreen> reference;
 };
 
 TEST_F(RealProgram, StartEndsOnTheOverviewFillingTheWindowAndIsRecorded) {

@@ -19,8 +19,8 @@ ReferenceScreen::Settings::Settings(const QString& folder) {
     qputenv("VERDANE_PASSWORD_KEY_FILE", QDir(folder).filePath("password.key").toUtf8());
 }
 
-ReferenceScreen::ReferenceScreen(const QString& demoFolder)
-    : settings(demoFolder), window(main, QSize(1920, 1080)) {
+ReferenceScreen::ReferenceScreen(const QString& demoFolder, QSize size)
+    : settings(demoFolder), window(main, size) {
     main.ParamStr = {QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")};
     QString unhandled;
     app.onUnhandledError = [&](const QString& message) { unhandled = message; };
@@ -52,6 +52,11 @@ QPointF ReferenceScreen::click(const ui::Control& control) {
 QPointF ReferenceScreen::clickHeader(const ui::TabItem& tab) {
     main.layoutIfNeeded();
     return clickAt(reachable(tab, headerRect(tab).center()));
+}
+
+void ReferenceScreen::resize(QSize size) {
+    window.resize(size);
+    app.runFor(kSettleMs);
 }
 
 QPointF ReferenceScreen::reachable(const ui::Control& control, QPointF at) const {

@@ -19,9 +19,9 @@
 
 class ReferenceScreen {
 public:
-    // Runs the whole startup sequence in virtual time; raises std::runtime_error when it does
-    // not complete.
-    explicit ReferenceScreen(const QString& demoFolder);
+    // Runs the whole startup sequence in virtual time in a window of `size`; raises
+    // std::runtime_error when it does not complete.
+    explicit ReferenceScreen(const QString& demoFolder, QSize size = QSize(1920, 1080));
 
     // Clicks the middle of what `control` shows (or of the header of `tab`), as the user is
     // about to on the real screen, runs until the program rests and returns the point. Raises
@@ -30,6 +30,8 @@ public:
     QPointF clickHeader(const ui::TabItem& tab);
     // The point only, for a click that must not run here (the shutdown ends this process).
     QPointF pointOf(const ui::Control& control);
+    // Resizes the window, as the real one is about to be, and runs until the program rests.
+    void resize(QSize size);
 
     const QImage& image() const { return window.image(); }
     // The view as it is, but without the text of a label or of a tab's header: what tells

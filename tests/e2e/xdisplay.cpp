@@ -2,6 +2,7 @@
 #include "xdisplay.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <stdexcept>
@@ -76,4 +77,12 @@ void XDisplay::click(QPointF at) const {
               {QStringLiteral("mousemove"), QString::number(int(std::floor(at.x()))),
                QString::number(int(std::floor(at.y()))), QStringLiteral("click"),
                QStringLiteral("1")});
+}
+
+void XDisplay::resizeWindow(const QString& title, QSize size) const {
+    runClient(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--name"),
+               QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
+               QStringLiteral("windowsize"), QString::number(size.width()),
+               QString::number(size.height())});
 }

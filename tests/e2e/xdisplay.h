@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 class XDisplay {
@@ -25,6 +26,8 @@ public:
     QImage screenshot() const;
     // Moves the pointer to a screen point and clicks the first button there.
     void click(QPointF at) const;
+    // Gives the window with this exact title a new size, as a window manager would.
+    void resizeWindow(const QString& title, QSize size) const;
 
 private:
     // Runs an X client on this display to its end and returns its standard output.

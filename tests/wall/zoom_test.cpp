@@ -5,18 +5,94 @@
 #include "modules/modules.h"
 #include "modules/overview.h"
 
+#include <random>
+
 namespace {
 
-class ZoomTest : public SystemTest {
+class WallViewTest : public SystemTest {
 protected:
-    ZoomTest() { revealAll(); }
+    explicit WallViewTest(QSize size = QSize(1920, 1080)) : SystemTest(size) { revealAll(); }
     ui::Label& label(int section) { return main.wallLabel(section); }
     ui::Button& navButton(int onSection, int toSection) {
         return *main.screen(onSection).btnNav[std::size_t(moduleInfo(toSection).navButton)];
     }
     ui::Button& wallButton(int onSection) { return *main.screen(onSection).btnNav[0]; }
     QPointF gridPosition() const { return main.MainGrid->position(); }
+
+    // The whole control tree at rest on `section` at the window's present size: the grid laid
+    // out with one cell per window and standing on the section, only its column unfolded, every
+    // other label visible and touchable, its first tab shown.
+    void expectViewOn(int section, double positionTolerance = 0) {
+        SCOPED_TRACE(testing::Message() << "view on " << section << " at " << window.size().width()
+                                        << "x" << window.size().height());
+        const double w = window.size().width(), h = window.size().height();
+        EXPECT_FALSE(main.CurrentlyAnimating);
+        EXPECT_EQ(main.CurrentSec, section);
+        EXPECT_EQ(main.MainGrid->width(), 4 * w);
+        EXPECT_EQ(main.MainGrid->height(), 4 * h);
+        QPointF at(0, 0);
+        if (section != 0) {
+            const int cellTag = moduleInfo(section).cellTag;
+            at = QPointF((1 - cellColumn(cellTag)) * w, (1 - cellRow(cellTag)) * h);
+        }
+        EXPECT_NEAR(gridPosition().x(), at.x(), positionTolerance);
+        EXPECT_NEAR(gridPosition().y(), at.y(), positionTolerance);
+        const float scale = section == 0 ? 0.25f : 1.0f;
+        EXPECT_EQ(main.MainGrid->scaleX(), scale);
+        EXPECT_EQ(main.MainGrid->scaleY(), scale);
+        for (const ModuleInfo& m : kCatalogue) {
+            const bool shown = m.section == section;
+            EXPECT_NEAR(main.screen(m.section).PanelNav1->width(), shown ? 100 : 0, 1e-4) << m.stem;
+            EXPECT_NEAR(label(m.section).opacity(), shown ? 0 : 0.75, 1e-6) << m.stem;
+            EXPECT_EQ(label(m.section).hitTest(), !shown) << m.stem;
+        }
+        if (section != 0) {
+            const ModuleScreen& s = main.screen(section);
+            EXPECT_EQ(s.TabControl1->activeTab(), s.TabItem1);
+        }
+    }
+
+    // A tap, as a hand would make it, on one of the wall labels and navigation buttons that the
+    // window shows at this moment, chosen by `pick`.
+    void tapSomethingShown(std::uint32_t pick) {
+        main.layoutIfNeeded();
+        const QRectF inside(QPointF(), QSizeF(window.size()));
+        std::vector<QPointF> targets;
+        auto consider = [&](const ui::Control& c) {
+            const QPointF at = c.windowRect().center();
+            if (inside.contains(at) && window.controlAt(at) == &c && c.isEnabledInTree())
+                targets.push_back(at);
+        };
+        for (const ModuleInfo& m : kCatalogue) {
+            consider(label(m.section));
+            for (const ui::Button* b : main.screen(m.section).btnNav)
+                consider(*b);
+        }
+        if (!targets.empty())
+            window.click(targets[pick % targets.size()]);
+    }
+
+    // Every tap on a wall label or navigation button from here on is recorded before it acts.
+    void recordTaps() {
+        auto record = [this](ui::Control& c) {
+            c.onClick = [this, original = c.onClick](ui::Control& sender) {
+                lastTapped = sender.tag();
+                tapsDuringZooms += main.CurrentlyAnimating ? 1 : 0;
+                original(sender);
+            };
+        };
+        for (const ModuleInfo& m : kCatalogue) {
+            record(label(m.section));
+            for (ui::Button* b : main.screen(m.section).btnNav)
+                record(*b);
+        }
+    }
+
+    int lastTapped = -1;
+    int tapsDuringZooms = 0;
 };
+
+using ZoomTest = WallViewTest;
 
 TEST_F(ZoomTest, EachModuleIsReachedAtItsCellsPositionAtScaleOne) {
     const struct {
@@ -142,7 +218,7 @@ TEST_F(ZoomTest, DisabledButtonsAndUntouchableLabelsDoNotReact) {
     EXPECT_EQ(main.CurrentSec, 0);
 }
 
-TEST_F(ZoomTest, ClickDuringAZoomRunsNestedAfterABoundedWait) {
+TEST_F(ZoomTest, ClickDuringAZoomSupersedesItAfterABoundedWait) {
     // A click on the Lights column's Packing button 60 ms into the zoom from the wall to
     // Lights: it waits 12 x 30 ms for the running zoom, then makes its own zoom completely.
     std::uint64_t nestedStart = 0, nestedEnd = 0;
@@ -151,18 +227,114 @@ TEST_F(ZoomTest, ClickDuringAZoomRunsNestedAfterABoundedWait) {
         nestedStart = time.elapsed();
         main.btnNav00Click(sender);
         nestedEnd = time.elapsed();
-        EXPECT_EQ(main.CurrentSec, 2);
-        EXPECT_EQ(main.MainGrid->scaleX(), 1.0f);
     };
     // The click lands wherever the half-unfolded column shows the button at that moment.
     clickLater(60, toPacking);
     main.PanelZoom(1);
     EXPECT_EQ(nestedStart, 60u);
     EXPECT_EQ(nestedEnd, 60u + 12 * 30 + 120);
-    // The interrupted zoom then took its remaining steps with its own increments.
-    EXPECT_FALSE(main.CurrentlyAnimating);
-    EXPECT_EQ(main.CurrentSec, 2);
-    EXPECT_GT(main.MainGrid->scaleX(), 1.0f) << "left past its targets, until the next zoom";
+    // The interrupted zoom took no further step: the view is exactly Packing's.
+    EXPECT_EQ(time.elapsed(), nestedEnd);
+    expectViewOn(2);
+    EXPECT_EQ(main.screen(1).PanelNav1->width(), 0.0f) << "the half-unfolded column folded";
+    EXPECT_EQ(main.screen(2).PanelNav1->width(), 100.0f);
+}
+
+TEST_F(ZoomTest, NewerTapWinsOverAnOlderOneStillWaiting) {
+    // During the zoom to Lights a tap asks for Packing and waits; inside its wait a tap on the
+    // Lights column's own button asks for Lights again: the view ends on Lights.
+    clickLater(60, navButton(1, 2));
+    clickLater(200, navButton(1, 1));
+    recordTaps();
+    main.PanelZoom(1);
+    EXPECT_EQ(lastTapped, 1);
+    expectViewOn(1);
+}
+
+// Bursts of taps on a window a quarter of the design size: its frames cost a quarter to paint,
+// and its navigation buttons are still large enough to be tapped.
+class TapBurstTest : public WallViewTest {
+protected:
+    TapBurstTest() : WallViewTest(QSize(960, 540)) { recordTaps(); }
+};
+
+TEST_F(TapBurstTest, BurstsOfTapsAtRandomMomentsEndExactlyOnTheLastTappedSection) {
+    for (const std::uint32_t seed : {1u, 7u, 2024u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const std::uint64_t start = time.clock.tickCount();
+        std::uint64_t at = 0;
+        for (int i = 0; i < 40; ++i) {
+            // Double taps 80 ms apart among single taps anywhere in the course of a zoom.
+            at += random() % 3 == 0 ? 80 : random() % 400;
+            app.postAt(start + at,
+                       [this, pick = std::uint32_t(random())] { tapSomethingShown(pick); });
+        }
+        app.runFor(at + 40 * 500);
+        expectViewOn(lastTapped);
+    }
+    EXPECT_GT(tapsDuringZooms, 30) << "the bursts interrupted zooms";
+}
+
+TEST_F(TapBurstTest, TapDuringAScreensaverTickEndsExactlyOnTheTappedSection) {
+    // With a module shown the first tick zooms out (190 000 to 190 120), pauses at the wall
+    // (to 190 620) and zooms in (to 190 740).
+    for (const std::uint64_t offset : {30u, 400u, 650u, 700u}) {
+        SCOPED_TRACE(offset);
+        main.ScreenSaverEnabled = true;
+        main.PanelZoom(0);
+        const std::uint64_t tick = time.clock.tickCount() + 190'000;
+        click(label(5));
+        const int before = tapsDuringZooms;
+        app.postAt(tick + offset, [this] { tapSomethingShown(3); });
+        app.runFor(tick + 30'000 - time.clock.tickCount());
+        EXPECT_EQ(tapsDuringZooms, before + 1) << "the tap came during the tick's zooms";
+        EXPECT_FALSE(main.ScreenSaver);
+        expectViewOn(lastTapped);
+    }
+}
+
+TEST_F(ZoomTest, ResizeKeepsTheViewAndTheWallCoversTheNewSize) {
+    const struct {
+        int section;
+        QSize size;
+    } cases[] = {{7, {1919, 1080}}, {0, {1280, 720}}, {6, {1280, 720}},
+                 {0, {1366, 768}},  {16, {800, 600}}, {3, {1920, 1080}}};
+    for (const auto& c : cases) {
+        // At odd sizes the twelve increments of a zoom land within float rounding.
+        main.PanelZoom(c.section);
+        expectViewOn(c.section, 1e-3);
+        window.resize(c.size);
+        app.processMessages();
+        expectViewOn(c.section);
+        for (std::int32_t tag : kWallOrder) {
+            const ui::Panel& cell = main.cell(tag);
+            EXPECT_EQ(QSizeF(cell.width(), cell.height()), QSizeF(c.size)) << tag;
+        }
+        // The window's far corners show the cells, not the grey ground around them.
+        main.layoutIfNeeded();
+        app.processMessages();
+        const int w = c.size.width(), h = c.size.height();
+        for (const QPoint p : {QPoint(w - 1, h - 1), QPoint(w - 1, 0), QPoint(0, h - 1)})
+            EXPECT_EQ(window.image().pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(ZoomTest, ResizeDuringAZoomEndsOnItsTargetForTheNewSize) {
+    const struct {
+        int from, to;
+        std::uint64_t resizeAfterMs;
+        QSize size;
+    } cases[] = {{0, 7, 50, {1280, 720}},
+                 {7, 6, 115, {1366, 768}},
+                 {6, 0, 5, {1919, 1079}},
+                 {0, 16, 65, {1920, 1080}}};
+    for (const auto& c : cases) {
+        main.PanelZoom(c.from);
+        app.postAt(time.clock.tickCount() + c.resizeAfterMs, [&] { window.resize(c.size); });
+        main.PanelZoom(c.to);
+        expectViewOn(c.to);
+    }
 }
 
 TEST_F(ZoomTest, FadeInShowsThePanelTransparentFirstAndOpaqueLast) {

@@ -32,6 +32,14 @@ void Form::setStyleBook(const StyleBook* book) {
     invalidate();
 }
 
+void Form::setClientSize(float w, float h) {
+    const bool changed = w != width() || h != height();
+    setSize(w, h);
+    invalidateLayout();
+    if (changed && onResize)
+        onResize(*this);
+}
+
 Timer& Form::addTimer(QString name, int intervalMs, bool enabled) {
     auto timer = std::make_unique<Timer>(std::move(name), intervalMs);
     Timer& ref = *timer;

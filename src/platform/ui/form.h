@@ -8,6 +8,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 namespace ui {
 
 class Form : public Control {
@@ -28,10 +30,15 @@ public:
 
     Window* window() const { return m_window; }
 
+    // Runs when the window gives the form a new client size, before anything is laid out for it.
+    std::function<void(Form& sender)> onResize;
+
     void paint(QPainter& painter) const override;
 
 private:
     friend class Window;
+    void setClientSize(float w, float h);
+
     QString m_caption;
     QColor m_fill = Qt::transparent;
     const StyleBook* m_styleBook = nullptr;

@@ -26,8 +26,7 @@ Window::~Window() {
 
 void Window::setClientSize(QSize size) {
     m_size = size;
-    m_form.setSize(float(size.width()), float(size.height()));
-    m_form.invalidateLayout();
+    m_form.setClientSize(float(size.width()), float(size.height()));
     damageAll();
 }
 
