@@ -3,6 +3,7 @@
 // once, on the first tick of StartupTimer, paced by its own pauses.
 #include "delay.h"
 #include "siteconfig.h"
+#include "status.h"
 #include "verdane.h"
 
 #include "data/datamodule.h"
@@ -71,22 +72,26 @@ void TVerdane1::StartupTimerTimer(ui::Timer&) {
     // Connection.
     Overview1->lblDBlbl->setText(QStringLiteral("Database"));
     Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connecting..."));
+    reportStatus(QStringLiteral("connecting to ") + VerdaneDB);
     dispatchPending();
     Pause();
     try {
         Data1->Connect(VerdaneDB, VerdaneUS, VerdanePW);
     } catch (const std::exception& e) {
         Overview1->lblDBName->setText(QString::fromUtf8(e.what()));
+        reportDatabaseError(QString::fromUtf8(e.what()));
     }
     Pause();
     if (!Data1->FDConnection1.connected())
         return;
     Overview1->lblDBName->setText(VerdaneNM + QStringLiteral(" connected"));
+    reportStatus(QStringLiteral("connected to ") + VerdaneDB);
     dispatchPending();
     try {
         Data1->OpenModuleNames();
     } catch (const std::exception& e) {
         Overview1->lblDBName->setText(QString::fromUtf8(e.what()));
+        reportDatabaseError(QString::fromUtf8(e.what()));
     }
     dispatchPending();
     Pause();
@@ -105,6 +110,7 @@ void TVerdane1::StartupTimerTimer(ui::Timer&) {
     TimerStartupProgress->setEnabled(false);
     PanelAccess->setVisible(false);
     finalIniPass(configFilePath(), SystemStartTime, rtl::now());
+    reportStarted();
 }
 
 // The actions of one code of the naming table; the name is read afresh for every control.
