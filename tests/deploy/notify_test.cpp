@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <unistd.h>
 
@@ -130,6 +131,31 @@ TEST_F(OnTheManualClock, StartedCountsTheMillisecondsSinceStartingOnTheMonotonic
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "status: starting\nstatus: started in 20345 ms\n");
     EXPECT_EQ(socket.receive(), (QByteArrayList{"STATUS=starting", "STATUS=started in 20345 ms"}));
+}
+
+// A start that ends in the top-level handler leaves the process running with its message on
+// the wall; the service manager reads the same message as the status.
+TEST(Status, AFailedStartOfTheRealProgramIsItsStatusWhileItKeepsRunning) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    NotifySocket socket;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(VERDANE_BINARY), {"KPA210", "12x", "0"});
+    QByteArrayList seen;
+    const bool failed = socket.waitFor("STATUS=failed: ", 60000, seen);
+    program.waitForFinished(0);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(failed) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen, (QByteArrayList{"STATUS=starting", "READY=1",
+                                    "STATUS=failed: command-line argument 2: '12x' is not a "
+                                    "valid integer value"}));
+    EXPECT_TRUE(running) << "the wall stays with its message";
 }
 
 // The example file shipped with the package is one the program reads: its duration, no

@@ -133,19 +133,18 @@ TEST(Package, InstalledProgramAnswersItsVersionAndStartsAndPaints) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     prepareDemoFolder(folder.path()); // with the installed verdane-store-password
-    XDisplay display;
+    // A white root: the first frame, which is mostly black, shows against it.
+    XDisplay display({QStringLiteral("-wr")});
     const QImage before = display.screenshot();
     NotifySocket socket;
     DemoProgram program(folder.path(), display);
     QByteArrayList seen;
     ASSERT_TRUE(socket.waitFor("READY=1", 60000, seen))
         << seen.join(" | ").toStdString() << program.errors().toStdString();
+    // Ready means painted: the first frame is on the screen where the bare server was.
+    EXPECT_NE(display.screenshot(), before) << "ready, but nothing painted";
     ASSERT_TRUE(socket.waitFor("STATUS=connecting to KPA210", 60000, seen))
         << seen.join(" | ").toStdString() << program.errors().toStdString();
-    // The overview with the startup overlay is on the screen where the bare server was.
-    const QImage shown = display.screenshot();
-    EXPECT_EQ(before.pixel(0, 0), before.pixel(before.width() - 1, before.height() - 1));
-    EXPECT_NE(shown, before) << "nothing painted";
     EXPECT_TRUE(program.isRunning()) << program.errors().toStdString();
 }
 
