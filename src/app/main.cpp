@@ -68,12 +68,24 @@ QStringList& heldMessages() {
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "verdane: cannot open %s\n", qUtf8Printable(displayName()));
-        std::fflush(stderr);
-        std::_Exit(1);
+    if (type != QtFatalMsg) {
+        heldMessages().append(qFormatLogMessage(type, context, text));
+        return;
     }
-    heldMessages().append(qFormatLogMessage(type, context, text));
+    // The plugin says why it failed before the fatal message: the display, or else (a plugin
+    // that is not installed) its last word names the plugin.
+    const QStringList& held = heldMessages();
+    const bool display = std::any_of(held.begin(), held.end(), [](const QString& line) {
+        return line.contains(QLatin1String("display"), Qt::CaseInsensitive);
+    });
+    if (display)
+        std::fprintf(stderr, "verdane: cannot open %s\n", qUtf8Printable(displayName()));
+    else
+        std::fprintf(
+            stderr, "verdane: %s\n",
+            qUtf8Printable(held.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : held.last()));
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 std::unique_ptr<QGuiApplication> makeGuiApplication(char* programName) {

@@ -86,12 +86,16 @@ QString unusedDisplay() {
 TEST(EntryTest, NoDisplayEndsWithOneLineNamingItAndExitCodeOne) {
     const QString display = unusedDisplay();
     const struct {
+        QString platform;
         QString display; // empty: DISPLAY not set
         QString named;
-    } cases[] = {{display, "the X display \"" + display + "\""},
-                 {QString(), QStringLiteral("DISPLAY is not set")}};
+    } cases[] = {{"xcb", display, "cannot open the X display \"" + display + "\""},
+                 {"xcb", QString(), "cannot open an X display: DISPLAY is not set"},
+                 // A platform plugin that is not installed is named instead.
+                 {"nosuchplatform", display, "\"nosuchplatform\""}};
     for (const auto& c : cases) {
         QProcessEnvironment env = withoutDisplay();
+        env.insert("QT_QPA_PLATFORM", c.platform);
         if (!c.display.isEmpty())
             env.insert("DISPLAY", c.display);
         const Finished r = run({"KPA210", "0", "0"}, env);
@@ -99,7 +103,7 @@ TEST(EntryTest, NoDisplayEndsWithOneLineNamingItAndExitCodeOne) {
         EXPECT_EQ(r.exitCode, 1);
         const QString err = QString::fromLocal8Bit(r.err);
         EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
-        EXPECT_TRUE(err.startsWith("verdane: cannot open ")) << err.toStdString();
+        EXPECT_TRUE(err.startsWith("verdane: ")) << err.toStdString();
         EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
     }
 }
