@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
             rtl::serviceNotify("READY=1");
     };
     if (const std::uint64_t watchdogMs = rtl::serviceWatchdogMs())
-        app.setHeartbeat(std::uint32_t(std::max<std::uint64_t>(watchdogMs / 2, 1)),
+        app.setHeartbeat(std::uint32_t(std::clamp<std::uint64_t>(watchdogMs / 2, 1, INT_MAX)),
                          [] { rtl::serviceNotify("WATCHDOG=1"); });
     std::unique_ptr<ui::Window> window;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
