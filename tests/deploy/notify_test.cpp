@@ -15,7 +15,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,25 @@ TEST(ServiceNotify, SendsEachMessageAsOneDatagramToTheNamedSocket) {
     EXPECT_TRUE(rtl::serviceNotify("READY=1"));
     EXPECT_TRUE(rtl::serviceNotify("STATUS=connecting to KPA210"));
     EXPECT_EQ(socket.receive(), (QByteArrayList{"READY=1", "STATUS=connecting to KPA210"}));
+}
+
+// "@name" is a socket in the abstract namespace, as container managers hand out.
+TEST(ServiceNotify, ReachesASocketInTheAbstractNamespace) {
+    NotifySocket restoresTheVariable;
+    const QByteArray name = "verdane-notify-test-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    qputenv("NOTIFY_SOCKET", "@" + name);
+    EXPECT_TRUE(rtl::serviceNotify("READY=1"));
+    char buffer[64] = {};
+    EXPECT_EQ(::recv(fd, buffer, sizeof(buffer), 0), 7);
+    EXPECT_STREQ(buffer, "READY=1");
+    ::close(fd);
 }
 
 TEST(ServiceNotify, WithoutAUsableSocketNothingIsSent) {
