@@ -1,16 +1,14 @@
 // The top-level handler of errors that end a sequence: one line on standard error and a message
 // box in front of the window, which otherwise stays as the error left it.
 #include "mainwindow.h"
+#include "status.h"
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rectangle.h"
 
-#include <cstdio>
-
 void TVerdane1App::ShowUnhandledError(const QString& message) {
-    std::fprintf(stderr, "verdane: %s\n", qUtf8Printable(message));
-    std::fflush(stderr);
+    reportFailure(message);
     if (!m_errorBox) {
         m_errorBox = &add<ui::Rectangle>(QStringLiteral("ErrorBox"));
         m_errorBox->setFill(QColor::fromRgba(0xFF303030));

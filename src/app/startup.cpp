@@ -5,6 +5,7 @@
 // later, with growing pauses, until the database answers.
 #include "mainwindow.h"
 #include "siteconfig.h"
+#include "status.h"
 #include "wall/delay.h"
 
 #include "data/datamodule.h"
@@ -158,10 +159,12 @@ void TVerdane1App::ShowConnecting() {
     lblStartupStatus->setText(m_connectAttempt > 1
                                   ? QStringLiteral("Connecting, attempt %1").arg(m_connectAttempt)
                                   : QString());
+    reportStatus(QStringLiteral("connecting to ") + VerdaneDB);
 }
 
 void TVerdane1App::ShowConnectionFailed(const QString& message) {
     Overview1->setDatabaseText(message);
+    reportDatabaseError(message);
     // What comes next, if anything, is said once the failure is understood.
     lblStartupStatus->setText(QString());
 }
@@ -176,6 +179,9 @@ void TVerdane1App::ScheduleReconnect() {
     ReconnectTimer->setInterval(int(delay));
     ReconnectTimer->setEnabled(true);
     const rtl::DateTime next = rtl::now() + double(delay) / 86'400'000.0;
+    reportStatus(QStringLiteral("attempt %1 to connect to %2 at %3")
+                     .arg(m_connectAttempt + 1)
+                     .arg(VerdaneDB, rtl::formatDateTime(u"HH:nn:ss", next)));
     lblStartupStatus->setText(QStringLiteral("No connection to the database (attempt %1); "
                                              "attempt %2 at %3")
                                   .arg(m_connectAttempt)
@@ -188,6 +194,8 @@ void TVerdane1App::ScheduleReconnect() {
 
 void TVerdane1App::ShowLoginRefused() {
     // Not tried again: repeated failed logins lock the account on the server.
+    reportStatus(
+        QStringLiteral("login refused by %1: not tried again until restarted").arg(VerdaneDB));
     lblStartupStatus->setText(
         QStringLiteral("The database refused the user name or password: correct the password "
                        "in VerdaneDB.ini, then restart Verdane"));
@@ -196,14 +204,16 @@ void TVerdane1App::ShowLoginRefused() {
 void TVerdane1App::ShowConnected() {
     Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connected"));
     lblStartupStatus->setText(QString());
+    reportStatus(QStringLiteral("connected to ") + VerdaneDB);
 }
 
 void TVerdane1App::FinishStartup() {
     PanelZoom(kOverviewSection);
     TimerStartupProgress->setEnabled(false);
     PanelAccess->setVisible(false);
-    finalIniPass(configFilePath(), SystemStartTime, rtl::now(),
-                 rtl::clock().tickCount() - SystemStartTick);
+    const std::uint64_t milliseconds = rtl::clock().tickCount() - SystemStartTick;
+    finalIniPass(configFilePath(), SystemStartTime, rtl::now(), milliseconds);
+    reportStarted(milliseconds);
 }
 
 // The actions of one code of the naming order; the name is read afresh for every control.

@@ -37,6 +37,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+    m_heartbeat.reset();
     g_instance = nullptr;
 }
 
@@ -55,6 +56,15 @@ void Application::registerTimer(Timer& timer) {
 
 void Application::unregisterTimer(Timer& timer) {
     std::erase(timers(), &timer);
+}
+
+void Application::setHeartbeat(std::uint32_t intervalMs, std::function<void()> beat) {
+    m_heartbeat.reset();
+    if (intervalMs == 0)
+        return;
+    m_heartbeat = std::make_unique<Timer>(QStringLiteral("Heartbeat"), int(intervalMs));
+    m_heartbeat->onTimer = [beat = std::move(beat)](Timer&) { beat(); };
+    m_heartbeat->setEnabled(true);
 }
 
 void Application::post(std::function<void()> call, const void* owner) {
@@ -163,7 +173,10 @@ void Application::paintWindows() {
     while (!m_dirtyWindows.empty()) {
         Window* w = m_dirtyWindows.front();
         m_dirtyWindows.erase(m_dirtyWindows.begin());
+        const std::uint64_t frames = w->framesPainted();
         w->paintNow();
+        if (w->framesPainted() != frames && onFramePainted)
+            onFramePainted(*w);
     }
 }
 

@@ -57,6 +57,15 @@ public:
     // Without a receiver the message goes to standard error.
     std::function<void(const QString& message)> onUnhandledError;
 
+    // Calls `beat` every `intervalMs` from the loop, and only while the loop turns: a handler
+    // that blocks without dispatching (a hung driver call) holds the beat back, which is what a
+    // watchdog listening for it needs to see. Idle, it costs one wake-up per interval. Interval
+    // 0 removes it.
+    void setHeartbeat(std::uint32_t intervalMs, std::function<void()> beat);
+
+    // Called after a window has put a frame on its screen.
+    std::function<void(Window& window)> onFramePainted;
+
     // How often the blocking wait has returned: a measure of wake-ups.
     std::uint64_t wakeups() const { return m_wakeups; }
 
@@ -80,6 +89,7 @@ private:
     void paintWindows();
     template <class F> void dispatch(F&& call);
 
+    std::unique_ptr<Timer> m_heartbeat;
     std::deque<Posted> m_posted;
     std::vector<Posted> m_scheduled;
     std::vector<Window*> m_dirtyWindows;

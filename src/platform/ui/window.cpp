@@ -53,8 +53,8 @@ void Window::paintNow() {
         return;
     const QRegion region = m_damage;
     m_damage = QRegion();
-    render(region);
-    ++m_frames;
+    if (render(region))
+        ++m_frames;
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks
@@ -166,9 +166,10 @@ void OffscreenWindow::show() {
     damageAll();
 }
 
-void OffscreenWindow::render(const QRegion& region) {
+bool OffscreenWindow::render(const QRegion& region) {
     QPainter painter(&m_image);
     renderTree(painter, region);
+    return true;
 }
 
 // --- screen
@@ -235,9 +236,10 @@ void ScreenWindow::show() {
     m_surface->showFullScreen();
 }
 
-void ScreenWindow::render(const QRegion& region) {
+bool ScreenWindow::render(const QRegion& region) {
+    // What is not exposed yet is painted whole at its first expose.
     if (!m_surface->isExposed())
-        return;
+        return false;
     QBackingStore& store = m_surface->store();
     store.beginPaint(region);
     {
@@ -246,6 +248,7 @@ void ScreenWindow::render(const QRegion& region) {
     }
     store.endPaint();
     store.flush(region);
+    return true;
 }
 
 } // namespace ui

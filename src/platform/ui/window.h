@@ -36,6 +36,7 @@ public:
     void scheduleLayout();
     // Lays the form out if needed and paints the damaged area.
     void paintNow();
+    // Frames that reached the window's surface (a window not yet on the screen paints none).
     std::uint64_t framesPainted() const { return m_frames; }
 
     // Pointer input in window coordinates, queued through the application loop.
@@ -56,7 +57,8 @@ public:
 protected:
     void setClientSize(QSize size);
     void renderTree(QPainter& painter, const QRegion& region);
-    virtual void render(const QRegion& region) = 0;
+    // Paints the region; false when there was nowhere to paint it yet.
+    virtual bool render(const QRegion& region) = 0;
 
 private:
     void dispatchPress(QPointF at);
@@ -80,7 +82,7 @@ public:
     const QImage& image() const { return m_image; }
 
 protected:
-    void render(const QRegion& region) override;
+    bool render(const QRegion& region) override;
 
 private:
     QImage m_image;
@@ -96,7 +98,7 @@ public:
     void show() override;
 
 protected:
-    void render(const QRegion& region) override;
+    bool render(const QRegion& region) override;
 
 private:
     friend class ScreenSurface;

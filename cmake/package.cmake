@@ -1,0 +1,27 @@
+# The Debian package: what `cmake --install` puts in place, nothing of the build or the tests
+# (they have no install rules). The shared libraries' packages come from dpkg-shlibdeps; what
+# the programs load at run time and dpkg-shlibdeps cannot see is named here: Qt's SQL drivers
+# (plugins), the ODBC driver manager's tools and configuration, and the fonts.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME verdane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Verdane")
+set(CPACK_PACKAGE_CONTACT "Verdane team <verdane@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Full-screen wall dashboard for growing and packing facilities")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A wall of sixteen module screens for a control-room display, named from an IBM DB2\n\
+database over ODBC, with a startup overlay, zoom and navigation, and a screensaver.\n\
+Runs as a systemd user service (verdane@SITE.service) of a kiosk display session.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, fonts-inter, fontconfig")
+# A native Wayland window (kiosk compositors such as cage) needs Qt's Wayland platform plugin;
+# under X the one in libqt6gui6 serves.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, cage")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
