@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
     QGuiApplication qtApp(argc, argv);
     ui::Application app;
     ui::ScreenSaverInhibitor awake;
+    // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag.
     ui::TerminationSignals terminate([&] {
         awake.restore();
-        app.quit(0);
+        app.post([&] { app.quit(0); });
     });
     TVerdane1 mainWindow;
     mainWindow.ParamStr = QCoreApplication::arguments().mid(1);

@@ -47,7 +47,9 @@ std::optional<QString> iniValue(const QByteArray& text, const QString& section,
     return std::nullopt;
 }
 
-DemoProgram::DemoProgram(const QString& folder, const XDisplay& display) : m_folder(folder) {
+DemoProgram::DemoProgram(const QString& folder, const XDisplay& display,
+                         const QStringList& arguments, const QProcessEnvironment& settings)
+    : m_folder(folder) {
     m_finishedBefore = ini(QStringLiteral("Startup"), QStringLiteral("Finished"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display.name());
@@ -69,7 +71,11 @@ DemoProgram::DemoProgram(const QString& folder, const XDisplay& display) : m_fol
     const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
     env.insert(QStringLiteral("LSAN_OPTIONS"),
                lsan + (lsan.isEmpty() ? "" : ":") + QStringLiteral("suppressions=") + suppressions);
-    env.remove(QStringLiteral("VERDANE_WINDOWED"));
+    for (const char* name : {"VERDANE_WINDOWED", "VERDANE_SCALE", "VERDANE_SCREEN",
+                             "VERDANE_SHOW_POINTER", "QT_SCALE_FACTOR"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& name : settings.keys())
+        env.insert(name, settings.value(name));
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(folder);
     // Files rather than pipes: nobody reads a pipe while the test sleeps, and a full one would
@@ -78,8 +84,7 @@ DemoProgram::DemoProgram(const QString& folder, const XDisplay& display) : m_fol
     m_process.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("verdane.stderr")));
     const QDateTime now = QDateTime::currentDateTime();
     m_launched = now.addMSecs(-now.time().msec());
-    m_process.start(QStringLiteral(VERDANE_BINARY),
-                    {QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")});
+    m_process.start(QStringLiteral(VERDANE_BINARY), arguments);
     m_process.waitForStarted();
 }
 

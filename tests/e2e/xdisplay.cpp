@@ -15,12 +15,13 @@ constexpr int kClientMs = 30000;
 }
 } // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(QSize size) {
     // -displayfd lets the server take the first free display number and tell us which once
     // it is ready, so tests running side by side never meet on one display.
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                    QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_server.waitForStarted())
         fail(QStringLiteral("Xvfb did not start: %1").arg(m_server.errorString()));

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 class XDisplay {
@@ -12,9 +13,9 @@ public:
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
 
-    // Starts the server and waits until it takes connections; raises std::runtime_error with
-    // the server's own words when it does not come up.
-    XDisplay();
+    // Starts the server with one screen of `size` and waits until it takes connections; raises
+    // std::runtime_error with the server's own words when it does not come up.
+    explicit XDisplay(QSize size = QSize(kWidth, kHeight));
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
