@@ -17,6 +17,15 @@ namespace {
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
+// A program may end through std::exit, past the destructors of main's objects: the display is
+// given back then too (Qt's connection, owned by the application object, is still open).
+ScreenSaverInhibitor* g_active = nullptr;
+
+void restoreAtExit() {
+    if (g_active)
+        g_active->restore();
+}
+
 bool hasExtension(xcb_connection_t* c, xcb_extension_t* extension) {
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
     return data && data->present;
@@ -51,9 +60,14 @@ ScreenSaverInhibitor::ScreenSaverInhibitor() {
         m_dpmsDisabled = true;
     }
     xcb_flush(m_connection);
+    static const bool registered = std::atexit(restoreAtExit) == 0;
+    (void)registered;
+    g_active = this;
 }
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor() {
+    if (g_active == this)
+        g_active = nullptr;
     restore();
 }
 
