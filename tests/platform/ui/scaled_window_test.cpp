@@ -1,37 +1,20 @@
 // A window that scales its form: the form gets the window's pixels divided by the scale as its
 // size, a frame shows the tree at that scale, damage repaints every device pixel a changed
 // control touches and nothing far beyond it, and points given in units reach the controls there.
-#include "manual_time.h"
-
-#include "platform/ui/form.h"
-#include "platform/ui/rectangle.h"
-#include "platform/ui/window.h"
+#include "paint_rig.h"
 
 namespace {
 
-constexpr QColor kGrey(0x80, 0x80, 0x80);
 constexpr QColor kMarker(0xFF, 0x00, 0xFF);
 
-class ScaledWindowTest : public ManualClockTest {
+class ScaledWindowTest : public PaintRig {
 protected:
-    // 1.5 device pixels a unit: edges at whole units fall on half pixels.
-    ScaledWindowTest() : window(form, QSize(300, 150), 1.5) {
-        form.setStyleBook(&book);
-        form.setFill(kGrey);
-        rect = &form.add<ui::Rectangle>("rect");
-        rect->setBounds(11, 11, 40, 30); // device pixels 16.5 to 76.5, 16.5 to 61.5
-        rect->setFill(Qt::red);
-        rect->setStroke(Qt::transparent, 0);
+    // 1.5 device pixels a unit: edges at whole units fall on half pixels; the rectangle covers
+    // device pixels 16.5 to 76.5 across and 16.5 to 61.5 down.
+    ScaledWindowTest() : PaintRig(QSize(300, 150), 1.5, QRectF(11, 11, 40, 30)) {
         rect->onClick = [this](ui::Control&) { ++clicks; };
-        window.show();
-        app.processMessages();
     }
-    QColor at(int x, int y) const { return window.image().pixelColor(x, y); }
 
-    ui::StyleBook book;
-    ui::Form form;
-    ui::OffscreenWindow window;
-    ui::Rectangle* rect;
     int clicks = 0;
 };
 
