@@ -1,6 +1,7 @@
 // Paint times of whole frames at 1920 x 1080 offscreen: the wall, one module filling the
 // window, the overview, a frame in the middle of a zoom from the wall into a module, and frames
-// anywhere on that zoom's path, each at a scale met for the first time.
+// anywhere on that zoom's path, each at a scale met for the first time. The wall and the zoom
+// frames also at 3840 x 2160: the same 1920 x 1080 design, the window scaling it by 2.
 #include "wall_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,15 @@ WallFixture& fixture() {
     static const bool revealed = (f.revealAll(), true);
     (void)revealed;
     return f;
+}
+
+constexpr QSize kFullHd(1920, 1080);
+
+// The window at `pixels`, showing the 1920 x 1080 design scaled to fill it.
+void setWindow(QSize pixels) {
+    WallFixture& f = fixture();
+    if (f.window.pixelSize() != pixels)
+        f.window.resize(pixels, ui::fitScale(pixels, kFullHd));
 }
 
 void setView(float x, float y, float scale) {
@@ -30,14 +40,20 @@ void setView(float x, float y, float scale) {
     f.paintFullFrame(); // warm caches at this view
 }
 
-void BM_WallFrame(benchmark::State& state) {
+void wallFrames(benchmark::State& state, QSize pixels) {
+    setWindow(pixels);
     setView(0, 0, 0.25f);
     for (auto _ : state)
         fixture().paintFullFrame();
 }
+
+void BM_WallFrame(benchmark::State& state) {
+    wallFrames(state, kFullHd);
+}
 BENCHMARK(BM_WallFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ModuleFrame(benchmark::State& state) {
+    setWindow(kFullHd);
     // Lights sits in the cell of row 1, column 2.
     setView(-1920, 0, 1);
     for (auto _ : state)
@@ -46,6 +62,7 @@ void BM_ModuleFrame(benchmark::State& state) {
 BENCHMARK(BM_ModuleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_OverviewFrame(benchmark::State& state) {
+    setWindow(kFullHd);
     setView(0, 0, 1);
     for (auto _ : state)
         fixture().paintFullFrame();
@@ -53,6 +70,7 @@ void BM_OverviewFrame(benchmark::State& state) {
 BENCHMARK(BM_OverviewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ZoomMidpointFrame(benchmark::State& state) {
+    setWindow(kFullHd);
     // Halfway from the wall to Imaging (cell 23): scale 0.625, several cells partly on screen.
     setView(float(0.5 * -2 * 1920), float(0.5 * -1 * 1080), 0.625f);
     for (auto _ : state)
@@ -60,7 +78,8 @@ void BM_ZoomMidpointFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomMidpointFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ZoomMovingFrame(benchmark::State& state) {
+void zoomMovingFrames(benchmark::State& state, QSize pixels) {
+    setWindow(pixels);
     // Both ends at rest first, as after a first tour of the screensaver.
     setView(0, 0, 0.25f);
     setView(-2 * 1920, -1080, 1);
@@ -75,7 +94,21 @@ void BM_ZoomMovingFrame(benchmark::State& state) {
         fixture().paintFullFrame();
     }
 }
+
+void BM_ZoomMovingFrame(benchmark::State& state) {
+    zoomMovingFrames(state, kFullHd);
+}
 BENCHMARK(BM_ZoomMovingFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WallFrame4K(benchmark::State& state) {
+    wallFrames(state, kFullHd * 2);
+}
+BENCHMARK(BM_WallFrame4K)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ZoomMovingFrame4K(benchmark::State& state) {
+    zoomMovingFrames(state, kFullHd * 2);
+}
+BENCHMARK(BM_ZoomMovingFrame4K)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "platform/rtl/secrets.h"
 #include "platform/rtl/servicenotify.h"
 #include "platform/ui/application.h"
+#include "platform/ui/screensaverinhibitor.h"
+#include "platform/ui/terminationsignals.h"
 #include "platform/ui/window.h"
 
 #include <QGuiApplication>
@@ -37,6 +39,9 @@ void printHelp() {
                "display could be opened. See verdane(1).\n",
                stdout);
 }
+
+// Every size of the screens is given for a 1920 x 1080 wall.
+constexpr QSizeF kDesignSize(1920, 1080);
 
 // VERDANE_WINDOWED=1 opens a normal window, WIDTHxHEIGHT also sets its size (development).
 QSize windowedSize() {
@@ -104,6 +109,29 @@ std::unique_ptr<QGuiApplication> makeGuiApplication(char* programName) {
     return app;
 }
 
+// VERDANE_SCALE: unset fits the design to the screen, "off" shows one pixel per unit, a number
+// is the scale itself. Anything else is said on standard error and fitting stays.
+ui::ScreenOptions screenOptions() {
+    ui::ScreenOptions options;
+    options.windowedSize = windowedSize();
+    options.screenName = qEnvironmentVariable("VERDANE_SCREEN");
+    options.showPointer = qgetenv("VERDANE_SHOW_POINTER") == "1";
+    options.designSize = kDesignSize;
+    const QByteArray scale = qgetenv("VERDANE_SCALE").trimmed();
+    bool number = false;
+    const double factor = scale.toDouble(&number);
+    if (scale.compare("off", Qt::CaseInsensitive) == 0)
+        options.designSize = QSizeF();
+    else if (number && factor > 0)
+        options.fixedScale = factor;
+    else if (!scale.isEmpty())
+        std::fprintf(stderr,
+                     "VERDANE_SCALE=%s is neither \"off\" nor a positive number; the "
+                     "wall is fitted to the screen\n",
+                     scale.constData());
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +152,12 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QGuiApplication> qtApp = makeGuiApplication(argv[0]);
     reportStarting();
     ui::Application app;
+    ui::ScreenSaverInhibitor awake;
+    // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag.
+    ui::TerminationSignals terminate([&] {
+        awake.restore();
+        app.post([&] { app.quit(0); });
+    });
     TVerdane1App mainWindow;
     for (int i = 1; i < argc; ++i)
         mainWindow.ParamStr.append(QString::fromLocal8Bit(argv[i]));
@@ -140,9 +174,9 @@ int main(int argc, char** argv) {
                          [] { rtl::serviceNotify("WATCHDOG=1"); });
     std::unique_ptr<ui::Window> window;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        window = std::make_unique<ui::OffscreenWindow>(mainWindow, QSize(1920, 1080));
+        window = std::make_unique<ui::OffscreenWindow>(mainWindow, kDesignSize.toSize());
     else
-        window = std::make_unique<ui::ScreenWindow>(mainWindow, windowedSize());
+        window = std::make_unique<ui::ScreenWindow>(mainWindow, screenOptions());
     window->show();
     mainWindow.FormShow();
     return app.exec();

@@ -134,7 +134,7 @@ TEST(Package, InstalledProgramAnswersItsVersionAndStartsAndPaints) {
     ASSERT_TRUE(folder.isValid());
     prepareDemoFolder(folder.path()); // with the installed verdane-store-password
     // A white root: the first frame, which is mostly black, shows against it.
-    XDisplay display({QStringLiteral("-wr")});
+    XDisplay display(QSize(XDisplay::kWidth, XDisplay::kHeight), {QStringLiteral("-wr")});
     const QImage before = display.screenshot();
     NotifySocket socket;
     DemoProgram program(folder.path(), display);

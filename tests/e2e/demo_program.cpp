@@ -47,7 +47,8 @@ std::optional<QString> iniValue(const QByteArray& text, const QString& section,
     return std::nullopt;
 }
 
-DemoProgram::DemoProgram(const QString& folder, const XDisplay& display, QSize windowed)
+DemoProgram::DemoProgram(const QString& folder, const XDisplay& display,
+                         const QStringList& arguments, const QProcessEnvironment& settings)
     : m_folder(folder) {
     m_finishedBefore = ini(QStringLiteral("Startup"), QStringLiteral("Finished"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,10 +71,11 @@ DemoProgram::DemoProgram(const QString& folder, const XDisplay& display, QSize w
     const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
     env.insert(QStringLiteral("LSAN_OPTIONS"),
                lsan + (lsan.isEmpty() ? "" : ":") + QStringLiteral("suppressions=") + suppressions);
-    env.remove(QStringLiteral("VERDANE_WINDOWED"));
-    if (windowed.isValid())
-        env.insert(QStringLiteral("VERDANE_WINDOWED"),
-                   QStringLiteral("%1x%2").arg(windowed.width()).arg(windowed.height()));
+    for (const char* name : {"VERDANE_WINDOWED", "VERDANE_SCALE", "VERDANE_SCREEN",
+                             "VERDANE_SHOW_POINTER", "QT_SCALE_FACTOR"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& name : settings.keys())
+        env.insert(name, settings.value(name));
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(folder);
     // Files rather than pipes: nobody reads a pipe while the test sleeps, and a full one would
@@ -82,8 +84,7 @@ DemoProgram::DemoProgram(const QString& folder, const XDisplay& display, QSize w
     m_process.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("verdane.stderr")));
     const QDateTime now = QDateTime::currentDateTime();
     m_launched = now.addMSecs(-now.time().msec());
-    m_process.start(QStringLiteral(VERDANE_BINARY),
-                    {QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")});
+    m_process.start(QStringLiteral(VERDANE_BINARY), arguments);
     m_process.waitForStarted();
 }
 

@@ -21,9 +21,12 @@ std::optional<QString> iniValue(const QByteArray& text, const QString& section, 
 
 class DemoProgram {
 public:
-    // Starts `verdane KPA210 0 0` in `folder` on `display`, as the demo script does: full
-    // screen, or in a normal window of `windowed` size when that is valid.
-    DemoProgram(const QString& folder, const XDisplay& display, QSize windowed = {});
+    // Starts `verdane KPA210 0 0` in `folder` on `display`, as the demo script does, or with
+    // other `arguments`, and with the variables of `settings` added to the environment.
+    DemoProgram(const QString& folder, const XDisplay& display,
+                const QStringList& arguments = {QStringLiteral("KPA210"), QStringLiteral("0"),
+                                                QStringLiteral("0")},
+                const QProcessEnvironment& settings = {});
     ~DemoProgram();
     DemoProgram(const DemoProgram&) = delete;
     DemoProgram& operator=(const DemoProgram&) = delete;
@@ -42,6 +45,8 @@ public:
     // Waits until the program has ended; true with its exit code, or -1 when it crashed.
     bool waitForExit(int timeoutMs, int& exitCode);
     bool isRunning();
+    // Asks the program to end, as a service manager stops it.
+    void terminate() { m_process.terminate(); }
     // What the program wrote to standard error so far.
     QString errors() const;
 

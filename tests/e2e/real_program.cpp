@@ -13,7 +13,17 @@ void RealProgramTest::startProgram(QSize windowed) {
     prepareDemoFolder(folder.path());
     prepareDemoFolder(referenceFolder.path());
     display = std::make_unique<XDisplay>();
-    program = std::make_unique<DemoProgram>(folder.path(), *display, windowed);
+    QProcessEnvironment settings;
+    if (windowed.isValid()) {
+        settings.insert(QStringLiteral("VERDANE_WINDOWED"),
+                        QStringLiteral("%1x%2").arg(windowed.width()).arg(windowed.height()));
+        // One pixel per unit, as the reference beside it draws: what a resize must keep is the
+        // view in the window's units, whatever the scale.
+        settings.insert(QStringLiteral("VERDANE_SCALE"), QStringLiteral("off"));
+    }
+    program = std::make_unique<DemoProgram>(
+        folder.path(), *display,
+        QStringList{QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")}, settings);
     iniBefore = program->iniText();
     // Built while the real program starts; its own start runs in virtual time.
     reference = std::make_unique<ReferenceScreen>(

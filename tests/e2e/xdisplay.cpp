@@ -16,14 +16,14 @@ constexpr int kClientMs = 30000;
 }
 } // namespace
 
-XDisplay::XDisplay(const QStringList& options) {
+XDisplay::XDisplay(QSize size, const QStringList& options) {
     // -displayfd lets the server take the first free display number and tell us which once
     // it is ready, so tests running side by side never meet on one display.
     const QStringList arguments{QStringLiteral("-displayfd"),
                                 QStringLiteral("1"),
                                 QStringLiteral("-screen"),
                                 QStringLiteral("0"),
-                                QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                                 QStringLiteral("-nolisten"),
                                 QStringLiteral("tcp")};
     m_server.start(QStringLiteral("Xvfb"), arguments + options);

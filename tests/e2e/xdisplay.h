@@ -13,10 +13,10 @@ public:
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
 
-    // Starts the server (with `options` of Xvfb's own, e.g. -wr for a white root) and waits
-    // until it takes connections; raises std::runtime_error with the server's own words when it
-    // does not come up.
-    explicit XDisplay(const QStringList& options = {});
+    // Starts the server with one screen of `size` (and `options` of Xvfb's own, e.g. -wr for a
+    // white root) and waits until it takes connections; raises std::runtime_error with the
+    // server's own words when it does not come up.
+    explicit XDisplay(QSize size = QSize(kWidth, kHeight), const QStringList& options = {});
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;

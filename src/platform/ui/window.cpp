@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace ui {
 
 Window::Window(Form& form) : m_form(form) {
@@ -24,15 +27,31 @@ Window::~Window() {
         Application::instance().windowGone(*this);
 }
 
-void Window::setClientSize(QSize size) {
-    m_size = size;
-    m_form.setClientSize(float(size.width()), float(size.height()));
+void Window::setPixelSize(QSize pixels, qreal scale) {
+    m_pixels = pixels;
+    m_scale = scale > 0 ? scale : 1;
+    const QSizeF units = size();
+    m_form.setClientSize(float(units.width()), float(units.height()));
     damageAll();
 }
 
+void Window::setScale(qreal scale) {
+    if (scale > 0 && scale != m_scale)
+        setPixelSize(m_pixels, scale);
+}
+
+qreal fitScale(QSize pixels, QSizeF design) {
+    if (pixels.isEmpty() || design.isEmpty())
+        return 1;
+    return std::min(pixels.width() / design.width(), pixels.height() / design.height());
+}
+
 void Window::addDamage(const QRectF& r) {
-    // One unit of slack covers anti-aliased edges that reach past a control's frame.
-    const QRect rect = r.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(), m_size);
+    // One unit of slack covers anti-aliased edges that reach past a control's frame; the rest
+    // of a device pixel that the rectangle touches is painted whole.
+    const QRectF slack = r.adjusted(-1, -1, 1, 1);
+    const QRectF device(slack.topLeft() * m_scale, slack.size() * m_scale);
+    const QRect rect = device.toAlignedRect() & QRect(QPoint(), m_pixels);
     if (rect.isEmpty())
         return;
     m_damage += rect;
@@ -40,7 +59,10 @@ void Window::addDamage(const QRectF& r) {
 }
 
 void Window::damageAll() {
-    addDamage(QRectF(QPointF(), QSizeF(m_size)));
+    if (m_pixels.isEmpty())
+        return;
+    m_damage = QRect(QPoint(), m_pixels);
+    Application::instance().windowNeedsPaint(*this);
 }
 
 void Window::scheduleLayout() {
@@ -60,18 +82,25 @@ void Window::paintNow() {
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks
 // of an idle overview) repaint what lies under them, not all that their bounding box spans. Past a
 // handful of rectangles the walks of the tree cost more than they save: the bounding box is
-// painted once, clipped to the region.
+// painted once, clipped to the region. The tree is painted in device pixels: the scale is the
+// transform from the form to the window, so text and boxes meet the device's own pixel grid.
 void Window::renderTree(QPainter& painter, const QRegion& region) {
     constexpr int kMaxPasses = 8;
+    const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
+    auto paintArea = [&](const QRect& area) {
+        painter.setTransform(toDevice);
+        m_form.paintTree(painter, QRectF(area), toDevice, 1.0f);
+        painter.resetTransform();
+    };
     if (region.rectCount() <= kMaxPasses) {
         for (const QRect& r : region) {
             painter.setClipRect(r);
-            m_form.paintTree(painter, QRectF(r), QTransform(), 1.0f);
+            paintArea(r);
         }
         return;
     }
     painter.setClipRegion(region);
-    m_form.paintTree(painter, QRectF(region.boundingRect()), QTransform(), 1.0f);
+    paintArea(region.boundingRect());
 }
 
 void Window::pointerPress(QPointF at) {
@@ -152,14 +181,18 @@ void Window::forgetAll() {
 
 // --- offscreen
 
-OffscreenWindow::OffscreenWindow(Form& form, QSize size) : Window(form) {
-    resize(size);
+OffscreenWindow::OffscreenWindow(Form& form, QSize size, qreal scale) : Window(form) {
+    resize(size, scale);
+}
+
+void OffscreenWindow::resize(QSize size, qreal scale) {
+    m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_image.fill(Qt::black);
+    setPixelSize(size, scale);
 }
 
 void OffscreenWindow::resize(QSize size) {
-    m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::black);
-    setClientSize(size);
+    resize(size, scale());
 }
 
 void OffscreenWindow::show() {
@@ -186,17 +219,17 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override {
         m_store.resize(size());
-        m_owner.setClientSize(size());
+        m_owner.resized(size());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton)
-            m_owner.pointerPress(e->position());
+            m_owner.pointerPress(toUnits(e));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton)
-            m_owner.pointerRelease(e->position());
+            m_owner.pointerRelease(toUnits(e));
     }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner.pointerMove(e->position()); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner.pointerMove(toUnits(e)); }
     bool event(QEvent* e) override {
         // Touch screens: Qt synthesises mouse events from touches, so clicks arrive as above.
         if (e->type() == QEvent::Leave)
@@ -208,22 +241,53 @@ protected:
     }
 
 private:
+    QPointF toUnits(const QMouseEvent* e) const { return e->position() / m_owner.scale(); }
+
     ScreenWindow& m_owner;
     QBackingStore m_store;
 };
 
-ScreenWindow::ScreenWindow(Form& form, QSize windowedSize)
+namespace {
+QScreen* screenNamed(const QString& name) {
+    if (!name.isEmpty()) {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == name)
+                return s;
+        std::fprintf(stderr, "no screen named \"%s\", showing on the primary screen\n",
+                     qPrintable(name));
+    }
+    return QGuiApplication::primaryScreen();
+}
+} // namespace
+
+ScreenWindow::ScreenWindow(Form& form, ScreenOptions options)
     : Window(form), m_surface(std::make_unique<ScreenSurface>(*this)),
-      m_windowedSize(windowedSize) {
+      m_options(std::move(options)) {
     m_surface->setSurfaceType(QSurface::RasterSurface);
     m_surface->setTitle(form.caption());
+    if (QScreen* screen = screenNamed(m_options.screenName))
+        m_surface->setScreen(screen);
 }
 
 ScreenWindow::~ScreenWindow() = default;
 
+QScreen* ScreenWindow::screen() const {
+    return m_surface->screen();
+}
+
+// A platform that scales by itself (a device pixel ratio other than 1, QT_SCALE_FACTOR among
+// them) already shows units as it means to; ours would scale a second time.
+void ScreenWindow::resized(QSize pixels) {
+    qreal scale = 1;
+    if (m_surface->devicePixelRatio() == 1.0)
+        scale = m_options.fixedScale > 0 ? m_options.fixedScale
+                                         : fitScale(pixels, m_options.designSize);
+    setPixelSize(pixels, scale);
+}
+
 void ScreenWindow::show() {
-    if (m_windowedSize.isValid()) {
-        m_surface->resize(m_windowedSize);
+    if (m_options.windowedSize.isValid()) {
+        m_surface->resize(m_options.windowedSize);
         m_surface->show();
         return;
     }
@@ -232,6 +296,9 @@ void ScreenWindow::show() {
     m_surface->setFlags(Qt::Window | Qt::FramelessWindowHint);
     if (QScreen* screen = m_surface->screen())
         m_surface->setGeometry(screen->geometry());
+    // A wall is watched, not worked with a mouse; a touch reaches the controls all the same.
+    if (!m_options.showPointer)
+        m_surface->setCursor(Qt::BlankCursor);
     m_surface->setWindowStates(Qt::WindowMaximized | Qt::WindowFullScreen);
     m_surface->showFullScreen();
 }

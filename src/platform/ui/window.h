@@ -1,17 +1,21 @@
 // Windows that show a form: the screen window (a Qt window, frameless and full screen or a
 // normal window for development) and the offscreen window that paints into an image for tests
-// and screenshots. Both collect damage, lay out lazily and paint only what changed.
+// and screenshots. Both collect damage, lay out lazily and paint only what changed, and both
+// may scale the form: a form laid out in units is shown at `scale` device pixels per unit.
 #pragma once
 
 #include <QImage>
 #include <QPointF>
 #include <QRegion>
 #include <QSize>
+#include <QSizeF>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
 
 class QPainter;
+class QScreen;
 
 namespace ui {
 
@@ -26,11 +30,17 @@ public:
     Window& operator=(const Window&) = delete;
 
     Form& form() const { return m_form; }
-    QSize size() const { return m_size; }
+    // The client size in the form's units: the window's pixels divided by the scale.
+    QSizeF size() const { return QSizeF(m_pixels) / m_scale; }
+    QSize pixelSize() const { return m_pixels; }
+    // Device pixels per unit of the form.
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
 
     // Shows the window; the form gets the window's client size.
     virtual void show() = 0;
 
+    // Damage in window coordinates (units), painted as the whole device pixels it touches.
     void addDamage(const QRectF& windowRect);
     void damageAll();
     void scheduleLayout();
@@ -39,7 +49,7 @@ public:
     // Frames that reached the window's surface (a window not yet on the screen paints none).
     std::uint64_t framesPainted() const { return m_frames; }
 
-    // Pointer input in window coordinates, queued through the application loop.
+    // Pointer input in window coordinates (units), queued through the application loop.
     void pointerPress(QPointF at);
     void pointerRelease(QPointF at);
     void pointerMove(QPointF at);
@@ -55,7 +65,8 @@ public:
     void forgetAll();
 
 protected:
-    void setClientSize(QSize size);
+    void setPixelSize(QSize pixels, qreal scale);
+    // Paints `region` (device pixels) with the painter at device coordinates.
     void renderTree(QPainter& painter, const QRegion& region);
     // Paints the region; false when there was nowhere to paint it yet.
     virtual bool render(const QRegion& region) = 0;
@@ -67,18 +78,26 @@ private:
     void setHovered(Control* control);
 
     Form& m_form;
-    QSize m_size;
+    QSize m_pixels;
+    qreal m_scale = 1;
     QRegion m_damage;
     std::uint64_t m_frames = 0;
     Control* m_hovered = nullptr;
     Control* m_pressed = nullptr;
 };
 
+// The scale that shows a form designed for `design` units whole inside `pixels`: the smaller of
+// the two ratios, so nothing is cut off and the form's client size covers the design.
+qreal fitScale(QSize pixels, QSizeF design);
+
 class OffscreenWindow final : public Window {
 public:
-    OffscreenWindow(Form& form, QSize size);
+    // `size` in device pixels; the form gets size / scale units.
+    OffscreenWindow(Form& form, QSize size, qreal scale = 1);
     void show() override;
+    // A new size in device pixels, at the scale it has or at `scale`.
     void resize(QSize size);
+    void resize(QSize size, qreal scale);
     const QImage& image() const { return m_image; }
 
 protected:
@@ -90,20 +109,36 @@ private:
 
 class ScreenSurface;
 
+struct ScreenOptions {
+    // Valid: a normal window of this size instead of full screen (development).
+    QSize windowedSize;
+    // The screen to show on, by its name (QScreen::name()); empty or not found: the primary one.
+    QString screenName;
+    // Where the platform does no scaling of its own, the form designed for this many units is
+    // fitted to the window (fitScale); empty: shown at one pixel per unit.
+    QSizeF designSize;
+    // Above zero: this scale instead of fitting (still only where the platform does not scale).
+    qreal fixedScale = 0;
+    // Keeps the pointer visible over the full-screen window (a desk worked with a mouse).
+    bool showPointer = false;
+};
+
 class ScreenWindow final : public Window {
 public:
-    // Full screen and frameless, or, when `windowedSize` is valid, a normal window of that size.
-    ScreenWindow(Form& form, QSize windowedSize = {});
+    ScreenWindow(Form& form, ScreenOptions options = {});
     ~ScreenWindow() override;
     void show() override;
+    // The screen the window is shown on.
+    QScreen* screen() const;
 
 protected:
     bool render(const QRegion& region) override;
 
 private:
     friend class ScreenSurface;
+    void resized(QSize pixels);
     std::unique_ptr<ScreenSurface> m_surface;
-    QSize m_windowedSize;
+    ScreenOptions m_options;
 };
 
 } // namespace ui

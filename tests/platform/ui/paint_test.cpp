@@ -1,6 +1,6 @@
 // Painting: pixels of a rendered frame, opacity down the tree, damage tracking that repaints
 // only what changed, and what is skipped.
-#include "manual_time.h"
+#include "paint_rig.h"
 
 #include "platform/ui/form.h"
 #include "platform/ui/label.h"
@@ -11,24 +11,9 @@
 
 namespace {
 
-class PaintTest : public ManualClockTest {
+class PaintTest : public PaintRig {
 protected:
-    PaintTest() : window(form, QSize(200, 100)) {
-        form.setStyleBook(&book);
-        form.setFill(QColor(0x80, 0x80, 0x80));
-        rect = &form.add<ui::Rectangle>("rect");
-        rect->setBounds(10, 10, 50, 50);
-        rect->setFill(Qt::red);
-        rect->setStroke(Qt::transparent, 0);
-        window.show();
-        app.processMessages();
-    }
-    QColor at(int x, int y) const { return window.image().pixelColor(x, y); }
-
-    ui::StyleBook book;
-    ui::Form form;
-    ui::OffscreenWindow window;
-    ui::Rectangle* rect;
+    PaintTest() : PaintRig(QSize(200, 100), 1, QRectF(10, 10, 50, 50)) {}
 };
 
 TEST_F(PaintTest, FrameShowsTheTree) {
