@@ -29,6 +29,7 @@ public:
     Window* window() const { return m_window; }
 
     void paint(QPainter& painter) const override;
+    OpaqueRect opaqueArea() const override;
 
 private:
     friend class Window;

@@ -52,7 +52,7 @@ void Window::paintNow() {
     m_form.layoutIfNeeded();
     if (m_damage.isEmpty())
         return;
-    const QRegion region = m_damage;
+    const QRegion region = fullPaint() ? QRegion(QRect(QPoint(), m_size)) : m_damage;
     m_damage = QRegion();
     render(region);
     ++m_frames;
@@ -63,16 +63,24 @@ void Window::paintNow() {
 // handful of rectangles the walks of the tree cost more than they save: the bounding box is
 // painted once, clipped to the region.
 void Window::renderTree(QPainter& painter, const QRegion& region) {
+    if (fullPaint()) {
+        renderWhole(painter);
+        return;
+    }
     constexpr int kMaxPasses = 8;
     if (region.rectCount() <= kMaxPasses) {
         for (const QRect& r : region) {
             painter.setClipRect(r);
-            m_form.paintTree(painter, QRectF(r), QTransform(), 1.0f);
+            m_form.paintTree(painter, {QRectF(r)}, QTransform(), 1.0f);
         }
         return;
     }
     painter.setClipRegion(region);
-    m_form.paintTree(painter, QRectF(region.boundingRect()), QTransform(), 1.0f);
+    m_form.paintTree(painter, {QRectF(region.boundingRect())}, QTransform(), 1.0f);
+}
+
+void Window::renderWhole(QPainter& painter) const {
+    m_form.paintTree(painter, {QRectF(), true}, QTransform(), 1.0f);
 }
 
 void Window::pointerPress(QPointF at) {
@@ -165,6 +173,14 @@ void OffscreenWindow::resize(QSize size) {
 
 void OffscreenWindow::show() {
     damageAll();
+}
+
+QImage OffscreenWindow::paintedWhole() const {
+    QImage image(m_image.size(), m_image.format());
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    renderWhole(painter);
+    return image;
 }
 
 void OffscreenWindow::render(const QRegion& region) {

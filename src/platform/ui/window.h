@@ -56,6 +56,7 @@ public:
 protected:
     void setClientSize(QSize size);
     void renderTree(QPainter& painter, const QRegion& region);
+    void renderWhole(QPainter& painter) const;
     virtual void render(const QRegion& region) = 0;
 
 private:
@@ -78,6 +79,9 @@ public:
     void show() override;
     void resize(QSize size);
     const QImage& image() const { return m_image; }
+    // The present frame painted whole into a new image, as the full-paint setting paints every
+    // frame; the window's image and its count of frames stay as they are.
+    QImage paintedWhole() const;
 
 protected:
     void render(const QRegion& region) override;
