@@ -54,8 +54,10 @@ void Window::paintNow() {
         return;
     const QRegion region = fullPaint() ? QRegion(QRect(QPoint(), m_size)) : m_damage;
     m_damage = QRegion();
-    render(region);
+    // Counted first, so that what a frame draws sees its own number, as a whole paint of the
+    // same frame (paintedWhole()) does after it.
     ++m_frames;
+    render(region);
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks
