@@ -1,5 +1,6 @@
 // The control tree: ownership, geometry setters that invalidate what they change, the aligned
-// layout, hit-testing through scales and positions, and painting with damage culling.
+// layout, hit-testing through scales and positions, and painting with damage culling and the
+// occlusion of what opaque subtrees hide.
 #include "control.h"
 
 #include "form.h"
@@ -399,7 +400,7 @@ void Control::addCover(std::size_t index, std::vector<CoverPart>& out) const {
             r &= localRect();
         if (r.isEmpty())
             return;
-        // What a part already listed holes as well adds nothing.
+        // A part inside one already listed adds nothing.
         for (const CoverPart& e : out)
             if (e.rect.rect.contains(r) && (!e.rect.soft || o.soft))
                 return;
@@ -435,7 +436,8 @@ void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransfo
                                    ? &opaqueCover()
                                    : nullptr;
     if (cover && !cover->children.empty()) {
-        // Device pixels the parts cover, from the last child to the first.
+        // The device pixels the parts cover, of the last children first where there are more
+        // parts than holes.
         std::array<QRectF, kMaxHoles> device;
         std::size_t n = 0;
         for (auto it = cover->children.rbegin(); it != cover->children.rend() && n < kMaxHoles;
@@ -449,7 +451,7 @@ void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransfo
             for (std::size_t k = m_children.size(); k-- > 0;) {
                 std::size_t m = 0;
                 for (const CoverPart& p : cover->children)
-                    if (p.child == k)
+                    if (p.child == k && m < one.size())
                         one[m++] = opaquePixels(p.rect, toWindow);
                 if (m > 0 && coveredBy(all, std::span(one.data(), m))) {
                     first = k;
