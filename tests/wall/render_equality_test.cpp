@@ -107,6 +107,17 @@ TEST_F(RenderEquality, IncrementalFramesEqualAWholePaint) {
              for (const float column : {40.0f, 25.0f, 60.0f, 10.0f})
                  zoomView(14, 0.6, column, 0.3f);
          }},
+        {"a narrow column with overflowing captions, the wall panning past the grey ground",
+         [&] {
+             // Half scale, the wall's right edge inside the window: the captions of the last
+             // column's module run out past it onto the ground, which the pan leaves behind.
+             main.MainGrid->setScale(0.5f, 0.5f);
+             edge.PanelNav1->setWidth(30);
+             for (int step = 0; step < 4; ++step) {
+                 main.MainGrid->setPosition(float(-2300 - 20 * step), -200);
+                 frame();
+             }
+         }},
         {"a narrow column with overflowing captions, zoomed in",
          [&] {
              main.PanelZoom(kWallSection);
