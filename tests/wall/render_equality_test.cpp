@@ -17,9 +17,6 @@ protected:
 
     void frame() { app.processMessages(); }
     ModuleScreen& screenInCell(int cellTag) { return main.screen(moduleInCell(cellTag).section); }
-    ui::Button& navButton(int onSection, int toSection) {
-        return *main.screen(onSection).btnNav[std::size_t(moduleInfo(toSection).navButton)];
-    }
 
     // The view a zoom from the wall into the module of `cellTag` passes through at `t` (0 the
     // wall, 1 the module), with its navigation column `column` wide and its label at `opacity`.
@@ -34,6 +31,7 @@ protected:
         frame();
     }
 
+    // Two taps 80 ms apart at one window point, then time for the zooms they start.
     void doubleTap(QPointF at) {
         const std::uint64_t now = time.clock.tickCount();
         app.postAt(now, [this, at] { window.click(at); });
