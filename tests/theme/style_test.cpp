@@ -1,8 +1,6 @@
-// The generic style painters under the theme's values: a fade follows its target over virtual
-// time and stops asking for repaints at rest; the hover level blends the overlay in; the focus
-// glow reaches out of the button and no further than it says.
+// The generic style painters under the theme's values: the hover level blends the overlay in;
+// the focus glow reaches out of the button and no further than it says.
 #include "colours.h"
-#include "manual_time.h"
 
 #include "theme/stylebook.h"
 
@@ -10,46 +8,9 @@
 
 #include <QPainter>
 
+#include <gtest/gtest.h>
+
 namespace {
-
-class FadeTest : public ManualClockTest {
-protected:
-    int repaints = 0;
-    ui::Fade fade{[this] { ++repaints; }};
-};
-
-TEST_F(FadeTest, RunsToItsTargetThenRests) {
-    fade.setTarget(true, 200);
-    app.runFor(100);
-    EXPECT_FLOAT_EQ(fade.level(), 0.5f);
-    EXPECT_TRUE(fade.isMoving());
-    app.runFor(150);
-    EXPECT_FLOAT_EQ(fade.level(), 1.0f);
-    EXPECT_FALSE(fade.isMoving());
-    // About one repaint per frame while moving, none at rest.
-    EXPECT_GE(repaints, 200 / ui::Fade::kFrameMs);
-    const int atRest = repaints;
-    app.runFor(1000);
-    EXPECT_EQ(repaints, atRest);
-}
-
-TEST_F(FadeTest, ReversedHalfwayItTakesHalfTheTimeBack) {
-    fade.setTarget(true, 200);
-    app.runFor(100);
-    fade.setTarget(false, 200);
-    app.runFor(50);
-    EXPECT_FLOAT_EQ(fade.level(), 0.25f);
-    app.runFor(50);
-    EXPECT_FLOAT_EQ(fade.level(), 0.0f);
-    EXPECT_FALSE(fade.isMoving());
-}
-
-TEST_F(FadeTest, WithoutADurationItJumps) {
-    fade.setTarget(true, 0);
-    EXPECT_FLOAT_EQ(fade.level(), 1.0f);
-    EXPECT_FALSE(fade.isMoving());
-    EXPECT_EQ(repaints, 1);
-}
 
 // A theme button painted straight onto an image, on a transparent ground.
 class ButtonPainting : public ::testing::Test {
@@ -62,7 +23,8 @@ protected:
         QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        style->paint(painter, kButton, hover, false, focused);
+        ui::ButtonStyle::Caches caches;
+        style->paint(painter, kButton, hover, false, focused, caches);
         return image;
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control.h"
+#include "fade.h"
 #include "style.h"
 #include "text.h"
 
@@ -30,6 +31,7 @@ private:
     StyledSettings m_styled = kAllStyled;
     TextBlock m_block;
     Fade m_hover{[this] { invalidate(); }};
+    mutable ButtonStyle::Caches m_caches;
 };
 
 } // namespace ui

@@ -1,9 +1,9 @@
 // The control tree: ownership, geometry setters that invalidate what they change, the aligned
-// layout, hit-testing through scales and positions, and painting with damage culling.
+// layout, hit-testing through scales and positions, and painting with damage culling and the
+// occlusion of what opaque subtrees hide.
 #include "control.h"
 
 #include "form.h"
-#include "panel.h"
 #include "style.h"
 #include "window.h"
 
@@ -280,6 +280,10 @@ QTransform Control::transformToWindow() const {
 // --- layout
 
 void Control::invalidate() {
+    // Always up to the root: a hidden child that changes stays out of its parent's cover, so a
+    // dirty node does not mean that its ancestors are dirty.
+    for (const Control* c = this; c; c = c->m_parent)
+        c->m_coverDirty = true;
     if (Window* w = window(); w && isShownInTree())
         w->addDamage(windowRect());
 }
@@ -360,26 +364,55 @@ void Control::arrangeChildren() {
 // --- painting
 
 namespace {
-
-// Whether a control's own painting leaves every pixel of its frame opaque and draws nothing
-// else: a form with an opaque fill, or a panel whose style draws a square box in opaque colours.
-// Both fill without smoothing, so every pixel whose centre lies in the frame is covered.
-bool paintsOpaque(const Control& c) {
-    if (const auto* form = dynamic_cast<const Form*>(&c))
-        return form->fill().alpha() == 255;
-    if (const auto* panel = dynamic_cast<const Panel*>(&c))
-        return panel->styleAs<PanelStyle>().body.coversRect();
-    return false;
-}
-
-// How deep below a control an opaque cover is looked for: the wall's form, its grid, the cells.
-constexpr int kCoverDepth = 3;
-// Parts of a target covered side by side, at most this many: the cells of the wall's grid.
-constexpr std::size_t kMaxCoverParts = 32;
-
+bool g_fullPaint = qEnvironmentVariableIntValue("VERDANE_FULL_PAINT") == 1;
 } // namespace
 
-void Control::paintTree(QPainter& painter, const QRectF& damage, const QTransform& parentToWindow,
+bool fullPaint() {
+    return g_fullPaint;
+}
+
+void setFullPaint(bool on) {
+    g_fullPaint = on;
+}
+
+const Control::OpaqueCover& Control::opaqueCover() const {
+    if (m_coverDirty || m_coverStyles != styleChanges()) {
+        m_cover.own = opaqueArea();
+        m_cover.children.clear();
+        for (std::size_t k = 0; k < m_children.size(); ++k)
+            addCover(k, m_cover.children);
+        m_coverDirty = false;
+        m_coverStyles = styleChanges();
+    }
+    return m_cover;
+}
+
+void Control::addCover(std::size_t index, std::vector<CoverPart>& out) const {
+    const Control& c = *m_children[index];
+    if (!c.m_visible || !isChildActive(c) || c.m_opacity < 1.0f || c.m_width <= 0 ||
+        c.m_height <= 0 || c.m_scaleX <= 0 || c.m_scaleY <= 0)
+        return;
+    const OpaqueCover& cover = c.opaqueCover();
+    const QTransform toUs = c.transformToParent();
+    auto add = [&](const OpaqueRect& o) {
+        QRectF r = toUs.mapRect(o.rect);
+        if (m_clipChildren)
+            r &= localRect();
+        if (r.isEmpty())
+            return;
+        // A part inside one already listed adds nothing.
+        for (const CoverPart& e : out)
+            if (e.rect.rect.contains(r) && (!e.rect.soft || o.soft))
+                return;
+        out.push_back({{r, o.soft}, index});
+    };
+    if (!cover.own.isEmpty())
+        add(cover.own);
+    for (const CoverPart& p : cover.children)
+        add(p.rect);
+}
+
+void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransform& parentToWindow,
                         float parentOpacity) const {
     if (!m_visible)
         return;
@@ -388,102 +421,60 @@ void Control::paintTree(QPainter& painter, const QRectF& damage, const QTransfor
         return;
     const QTransform toWindow = transformToParent() * parentToWindow;
     const QRectF frame = toWindow.mapRect(localRect());
-    if (!frame.intersects(damage))
+    if (!pass.whole && !frame.intersects(pass.damage))
         return;
 
-    // Whether a subtree leaves every pixel of `target` opaque, by itself or through children
-    // that each cover a part; a member's local class, so it reads the tree's own state.
-    struct Cover {
-        static bool of(const Control& c, const QRectF& target, const QTransform& parentToWindow,
-                       int depth) {
-            if (!c.m_visible || c.m_opacity < 1.0f || c.m_width <= 0 || c.m_height <= 0)
-                return false;
-            const QTransform toWindow = c.transformToParent() * parentToWindow;
-            const QRectF frame = toWindow.mapRect(c.localRect());
-            if (!frame.contains(target))
-                return false;
-            if (paintsOpaque(c))
-                return true;
-            if (depth == 0)
-                return false;
-            for (auto it = c.m_children.rbegin(); it != c.m_children.rend(); ++it)
-                if (c.isChildActive(**it) && of(**it, target, toWindow, depth - 1))
-                    return true;
-            return bySide(c, target, toWindow, depth - 1);
-        }
-        // Children side by side, such as the cells of a grid: each covers its own part of the
-        // target, and the parts, which must not overlap, fill it.
-        static bool bySide(const Control& c, const QRectF& target, const QTransform& toWindow,
-                           int depth) {
-            std::array<QRectF, kMaxCoverParts> parts;
-            std::size_t count = 0;
-            qreal area = 0;
-            for (const auto& child : c.m_children) {
-                if (!c.isChildActive(*child) || !child->m_visible)
-                    continue;
-                const QRectF part =
-                    (child->transformToParent() * toWindow).mapRect(child->localRect()) & target;
-                if (part.isEmpty() || !of(*child, part, toWindow, depth))
-                    continue;
-                if (count == parts.size())
-                    return false;
-                for (std::size_t i = 0; i < count; ++i)
-                    if (parts[i].intersects(part))
-                        return false;
-                parts[count++] = part;
-                area += part.width() * part.height();
-            }
-            // Parts that meet on fractions of a pixel lose a little to rounding.
-            return count > 0 && area >= target.width() * target.height() * (1 - 1e-9);
-        }
-    };
-
-    // What a later, opaque child hides needs no painting: our own drawing inside our frame, and,
-    // where the child hides all of the damage, the children before it.
-    const bool opaqueTree = opacity >= 1.0f && toWindow.type() <= QTransform::TxScale;
-    const QRectF visible = frame & damage;
+    // What opaque children, painted after us, hide needs no painting: our own drawing where they
+    // cover it, and, where one child hides all of the damage, the children before it.
     bool paintSelf = true;
     std::size_t first = 0;
-    if (opaqueTree && !visible.isEmpty())
-        for (std::size_t k = m_children.size(); k-- > 0;) {
-            const Control& c = *m_children[k];
-            if (!isChildActive(c) || !Cover::of(c, visible, toWindow, kCoverDepth - 1))
-                continue;
+    std::array<QRectF, kMaxHoles> holes;
+    std::size_t holeCount = 0;
+    const QRectF visible = frame & pass.damage;
+    const OpaqueCover* cover = !pass.whole && opacity >= 1.0f &&
+                                       toWindow.type() <= QTransform::TxScale && !visible.isEmpty()
+                                   ? &opaqueCover()
+                                   : nullptr;
+    if (cover && !cover->children.empty()) {
+        // The device pixels the parts cover, of the last children first where there are more
+        // parts than holes.
+        std::array<QRectF, kMaxHoles> device;
+        std::size_t n = 0;
+        for (auto it = cover->children.rbegin(); it != cover->children.rend() && n < kMaxHoles;
+             ++it)
+            if (const QRectF d = opaquePixels(it->rect, toWindow); d.intersects(visible))
+                device[n++] = d;
+        if (coveredBy(visible, std::span(device.data(), n))) {
             paintSelf = false;
-            const QRectF all = m_clipChildren ? visible : damage;
-            if (all == visible || Cover::of(c, all, toWindow, kCoverDepth - 1))
-                first = k;
-            break;
+            const QRectF all = m_clipChildren ? visible : pass.damage;
+            std::array<QRectF, kMaxHoles> one;
+            for (std::size_t k = m_children.size(); k-- > 0;) {
+                std::size_t m = 0;
+                for (const CoverPart& p : cover->children)
+                    if (p.child == k && m < one.size())
+                        one[m++] = opaquePixels(p.rect, toWindow);
+                if (m > 0 && coveredBy(all, std::span(one.data(), m))) {
+                    first = k;
+                    break;
+                }
+            }
+        } else {
+            const QTransform toUs = toWindow.inverted();
+            for (std::size_t i = 0; i < n; ++i)
+                holes[holeCount++] = toUs.mapRect(device[i]);
         }
+    }
 
     painter.save();
     painter.setTransform(transformToParent(), true);
     painter.setOpacity(opacity);
     if (m_clipChildren)
         painter.setClipRect(localRect(), Qt::IntersectClip);
-    if (paintSelf) {
-        // A panel under an opaque tab control (a module screen's root) fills only around it.
-        const auto* panel = opaqueTree ? dynamic_cast<const Panel*>(this) : nullptr;
-        const Box* body = panel ? &panel->styleAs<PanelStyle>().body : nullptr;
-        QRectF hole;
-        if (body && body->coversRect())
-            for (const auto& c : m_children) {
-                if (!isChildActive(*c) || c->m_scaleX <= 0 || c->m_scaleY <= 0)
-                    continue;
-                const qreal scale =
-                    std::min(toWindow.m11() * c->m_scaleX, toWindow.m22() * c->m_scaleY);
-                hole = opaqueInterior(*c, scale);
-                if (!hole.isEmpty())
-                    break;
-            }
-        if (!hole.isEmpty())
-            body->paintAround(painter, localRect(), hole);
-        else
-            paint(painter);
-    }
+    if (paintSelf)
+        paintCovered(painter, std::span(holes.data(), holeCount));
     for (std::size_t k = first; k < m_children.size(); ++k)
         if (isChildActive(*m_children[k]))
-            m_children[k]->paintTree(painter, damage, toWindow, opacity);
+            m_children[k]->paintTree(painter, pass, toWindow, opacity);
     painter.restore();
 }
 

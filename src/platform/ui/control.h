@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry.h"
+#include "opaqueregion.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -21,6 +22,18 @@ namespace ui {
 class Form;
 class Style;
 class Window;
+
+// What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
+// paint, everything, with no culling and no occlusion (the reference for the incremental path).
+struct PaintPass {
+    QRectF damage;
+    bool whole = false;
+};
+
+// Whether windows paint every frame whole: the reference that the incremental path must match,
+// for when its frames are in doubt. VERDANE_FULL_PAINT=1 turns it on for the process.
+bool fullPaint();
+void setFullPaint(bool on);
 
 class Control {
 public:
@@ -120,16 +133,34 @@ public:
     QPointF mapToWindow(QPointF local) const { return transformToWindow().map(local); }
 
     // --- layout and painting
+    // Repaints this control's area, and marks the opaque regions of it and its ancestors for
+    // working out anew: everything that changes what a control paints comes through here.
     void invalidate();
     void invalidateLayout();
     void layoutIfNeeded();
     // Draws this control (not its children) in its own coordinates.
     virtual void paint(QPainter&) const {}
-    // Draws this control and its subtree, skipping what is hidden, fully transparent or outside
-    // `damage` (window coordinates). `parentToWindow` maps our parent's coordinates to the window;
-    // the painter arrives transformed to our parent's coordinates.
-    void paintTree(QPainter& painter, const QRectF& damage, const QTransform& parentToWindow,
+    // Draws this control and its subtree. An incremental pass skips what lies outside the damage
+    // and what opaque controls painted later hide; every pass skips what is hidden or fully
+    // transparent. `parentToWindow` maps our parent's coordinates to the window; the painter
+    // arrives transformed to our parent's coordinates.
+    void paintTree(QPainter& painter, const PaintPass& pass, const QTransform& parentToWindow,
                    float parentOpacity) const;
+
+    // Which part of this control's own painting (not its children's) is sure to be opaque, in
+    // its own coordinates; empty when none is.
+    virtual OpaqueRect opaqueArea() const { return {}; }
+    // Where this control's subtree leaves every pixel opaque, in its own coordinates: its own
+    // opaque area and what its shown children cover, worked out once after each change.
+    struct CoverPart {
+        OpaqueRect rect;   // in our coordinates
+        std::size_t child; // the index of the child whose subtree covers it
+    };
+    struct OpaqueCover {
+        OpaqueRect own;
+        std::vector<CoverPart> children; // of the shown, fully opaque children
+    };
+    const OpaqueCover& opaqueCover() const;
 
 protected:
     // Arranges the children; the default is the aligned-controls model: top and bottom first,
@@ -137,6 +168,12 @@ protected:
     virtual void arrangeChildren();
     // Children that take part in painting and hit-testing (a tab control shows only one page).
     virtual bool isChildActive(const Control&) const { return true; }
+    // Draws as paint() does, leaving out `covered` (our coordinates), which opaque children paint
+    // over; kinds whose own painting is large and opaque override it.
+    virtual void paintCovered(QPainter& painter, std::span<const QRectF> covered) const {
+        (void)covered;
+        paint(painter);
+    }
     virtual QString defaultStyleName() const { return QStringLiteral("panelstyle"); }
     virtual void childAdded(Control&) {}
     // Called when the hover or pressed state of this control changes.
@@ -150,6 +187,8 @@ protected:
 private:
     friend class Window;
     void markParentLayout();
+    // Adds what the child at `index`, when shown and fully opaque, covers to `out`.
+    void addCover(std::size_t index, std::vector<CoverPart>& out) const;
 
     mutable const Style* m_styleCache = nullptr;
     mutable const void* m_styleCacheBook = nullptr;
@@ -171,6 +210,10 @@ private:
     Margins m_margins;
     Margins m_padding;
     bool m_hitTest = true;
+
+    mutable OpaqueCover m_cover;
+    mutable bool m_coverDirty = true;
+    mutable quint64 m_coverStyles = 0; // the style changes it was worked out after
 };
 
 } // namespace ui

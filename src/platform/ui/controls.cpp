@@ -14,8 +14,38 @@
 
 namespace ui {
 
+namespace {
+
+// A text stays inside its control, whatever its length (a caption in a column narrower than
+// it): what a control draws must lie in what its repaint covers. A line that fits in its box,
+// which is inside the control, needs no clip; its height is well under one and a half times the
+// font size.
+void drawInside(QPainter& painter, const TextBlock& block, const QRectF& box, const QString& text,
+                const TextSettings& settings, const Control& owner) {
+    const bool fits = !settings.wordWrap && box.height() >= 1.5 * settings.size &&
+                      block.advance(text, settings) <= box.width();
+    if (fits) {
+        block.draw(painter, box, text, settings, owner);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(owner.localRect(), Qt::IntersectClip);
+    block.draw(painter, box, text, settings, owner);
+    painter.restore();
+}
+
+} // namespace
+
 void Panel::paint(QPainter& painter) const {
-    styleAs<PanelStyle>().body.paint(painter, localRect());
+    paintCovered(painter, {});
+}
+
+void Panel::paintCovered(QPainter& painter, std::span<const QRectF> covered) const {
+    styleAs<PanelStyle>().body.paint(painter, localRect(), m_body, covered);
+}
+
+OpaqueRect Panel::opaqueArea() const {
+    return styleAs<PanelStyle>().body.opaqueArea(localRect());
 }
 
 // --- Label
@@ -48,7 +78,7 @@ TextSettings Label::effectiveTextSettings() const {
 
 void Label::paint(QPainter& painter) const {
     if (!m_text.isEmpty())
-        m_block.draw(painter, localRect(), m_text, effectiveTextSettings(), *this);
+        drawInside(painter, m_block, localRect(), m_text, effectiveTextSettings(), *this);
 }
 
 // --- Button
@@ -85,10 +115,11 @@ void Button::paint(QPainter& painter) const {
     const bool enabled = isEnabledInTree();
     if (!enabled)
         painter.setOpacity(painter.opacity() * style.disabledOpacity);
-    style.paint(painter, localRect(), enabled ? m_hover.level() : 0.0f, enabled && isPressed());
+    style.paint(painter, localRect(), enabled ? m_hover.level() : 0.0f, enabled && isPressed(),
+                false, m_caches);
     if (!m_text.isEmpty())
-        m_block.draw(painter, style.textMargins.shrink(localRect()), m_text,
-                     effectiveTextSettings(), *this);
+        drawInside(painter, m_block, style.textMargins.shrink(localRect()), m_text,
+                   effectiveTextSettings(), *this);
 }
 
 // --- Rectangle
@@ -128,9 +159,13 @@ void Rectangle::setPicture(const Picture* picture, PictureMode mode) {
     invalidate();
 }
 
+OpaqueRect Rectangle::opaqueArea() const {
+    return m_picture ? OpaqueRect{} : m_box.opaqueArea(localRect());
+}
+
 void Rectangle::paint(QPainter& painter) const {
     if (!m_picture) {
-        m_box.paint(painter, localRect());
+        m_box.paint(painter, localRect(), m_boxCache);
         return;
     }
     const QRectF r = localRect();
@@ -153,7 +188,7 @@ void Rectangle::paint(QPainter& painter) const {
     painter.restore();
     Box outline = m_box;
     outline.fill = Qt::transparent;
-    outline.paint(painter, r);
+    outline.paint(painter, r, m_boxCache);
 }
 
 // --- ProgressBar
@@ -184,14 +219,15 @@ void ProgressBar::clip() {
 
 void ProgressBar::paint(QPainter& painter) const {
     const ProgressBarStyle& style = styleAs<ProgressBarStyle>();
-    style.track.paint(painter, localRect());
+    style.track.paint(painter, localRect(), m_track);
     const float range = m_max - m_min;
     if (range <= 0)
         return;
     const QRectF inner = localRect().adjusted(1, 1, -1, -1);
     const qreal w = inner.width() * (m_value - m_min) / range;
     if (w > 0)
-        style.indicator.paint(painter, QRectF(inner.topLeft(), QSizeF(w, inner.height())));
+        style.indicator.paint(painter, QRectF(inner.topLeft(), QSizeF(w, inner.height())),
+                              m_indicator);
 }
 
 } // namespace ui

@@ -29,6 +29,7 @@ void Form::setFill(QColor fill) {
 
 void Form::setStyleBook(const StyleBook* book) {
     m_styleBook = book;
+    noteStyleChange();
     invalidate();
 }
 
@@ -46,6 +47,11 @@ Timer& Form::addTimer(QString name, int intervalMs, bool enabled) {
     m_timers.push_back(std::move(timer));
     ref.setEnabled(enabled);
     return ref;
+}
+
+// Filled unsmoothed: every pixel whose centre lies in the form.
+OpaqueRect Form::opaqueArea() const {
+    return m_fill.alpha() == 255 ? OpaqueRect{localRect(), false} : OpaqueRect{};
 }
 
 void Form::paint(QPainter& painter) const {

@@ -34,6 +34,7 @@ public:
     std::function<void(Form& sender)> onResize;
 
     void paint(QPainter& painter) const override;
+    OpaqueRect opaqueArea() const override;
 
 private:
     friend class Window;

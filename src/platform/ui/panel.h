@@ -1,6 +1,7 @@
 // Panels (drawn by their style) and layouts (invisible containers).
 #pragma once
 
+#include "box.h"
 #include "control.h"
 
 namespace ui {
@@ -9,9 +10,14 @@ class Panel : public Control {
 public:
     using Control::Control;
     void paint(QPainter& painter) const override;
+    OpaqueRect opaqueArea() const override;
 
 protected:
     QString defaultStyleName() const override { return QStringLiteral("panelstyle"); }
+    void paintCovered(QPainter& painter, std::span<const QRectF> covered) const override;
+
+private:
+    mutable BoxPaintCache m_body;
 };
 
 // A container that draws nothing and lets the pointer through to what lies below.

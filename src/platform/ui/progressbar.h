@@ -1,6 +1,7 @@
 // Horizontal progress bars: the value is clipped to the range.
 #pragma once
 
+#include "box.h"
 #include "control.h"
 
 namespace ui {
@@ -24,6 +25,7 @@ protected:
 private:
     void clip();
     float m_min = 0, m_max = 100, m_value = 0;
+    mutable BoxPaintCache m_track, m_indicator;
 };
 
 } // namespace ui

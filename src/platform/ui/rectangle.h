@@ -45,9 +45,11 @@ public:
     const Picture* picture() const { return m_picture; }
 
     void paint(QPainter& painter) const override;
+    OpaqueRect opaqueArea() const override;
 
 private:
     Box m_box;
+    mutable BoxPaintCache m_boxCache;
     const Picture* m_picture = nullptr;
     PictureMode m_mode = PictureMode::Stretch;
     // A stretched picture is scaled once per device size, not on every frame.

@@ -1,13 +1,9 @@
 // Tab controls: header slots sized to their captions, one page shown at a time.
 #include "tabcontrol.h"
 
-#include "panel.h"
-#include "rectangle.h"
 #include "style.h"
 
 #include <QPainter>
-
-#include <array>
 
 namespace ui {
 
@@ -80,6 +76,7 @@ float TabControl::tabHeight() const {
 
 void TabControl::setTabHeight(float h) {
     m_tabHeight = h;
+    invalidate();
     invalidateLayout();
 }
 
@@ -94,7 +91,7 @@ void TabControl::childAdded(Control&) {
 
 void TabControl::arrangeChildren() {
     const float headerH = tabHeight();
-    const QRectF body(0, headerH, width(), std::max(0.0f, height() - headerH));
+    const QRectF body = bodyRect();
     const float inner = styleAs<TabControlStyle>().innerPadding;
     const QRectF page = padding().shrink(body.adjusted(inner, inner, -inner, -inner));
     float x = 0;
@@ -114,81 +111,46 @@ void TabControl::arrangeChildren() {
     }
 }
 
-QRectF opaqueInterior(const Control& control, qreal deviceScale) {
-    if (!control.isVisible() || control.opacity() < 1.0f)
-        return {};
-    QRectF inside;
-    if (const auto* tabs = dynamic_cast<const TabControl*>(&control)) {
-        const float header = tabs->tabHeight();
-        const QRectF body(0, header, tabs->width(), std::max(0.0f, tabs->height() - header));
-        inside = tabs->styleAs<TabControlStyle>().body.opaqueInside(body, deviceScale);
-    } else if (const auto* rect = dynamic_cast<const Rectangle*>(&control);
-               rect && !rect->picture()) {
-        inside = rect->box().opaqueInside(rect->localRect(), deviceScale);
-    } else if (const auto* panel = dynamic_cast<const Panel*>(&control)) {
-        inside = panel->styleAs<PanelStyle>().body.opaqueInside(panel->localRect(), deviceScale);
-    }
-    return inside.isEmpty() ? QRectF() : control.transformToParent().mapRect(inside);
+QRectF TabControl::bodyRect() const {
+    const float headerH = tabHeight();
+    return QRectF(0, headerH, width(), std::max(0.0f, height() - headerH));
 }
 
-namespace {
-
-// The opaque interiors of the controls within `container` (not of their own children), in the
-// coordinates that `toOurs` maps the container's to, as far down as `depth`; a tab control below
-// is looked into no further, as it shows only one of its pages.
-void collectCovered(const Control& container, const QTransform& toOurs, qreal scale, int depth,
-                    std::array<QRectF, Box::kMaxCovered>& out, std::size_t& count) {
-    for (const auto& c : container.children()) {
-        if (count == out.size())
-            return;
-        if (!c->isVisible() || c->opacity() < 1.0f || c->scaleX() <= 0 || c->scaleY() <= 0)
-            continue;
-        const qreal childScale = scale * std::min(c->scaleX(), c->scaleY());
-        if (const QRectF inside = opaqueInterior(*c, childScale); !inside.isEmpty()) {
-            out[count++] = toOurs.mapRect(inside);
-            continue;
-        }
-        if (depth > 1 && !dynamic_cast<const TabControl*>(c.get()))
-            collectCovered(*c, c->transformToParent() * toOurs, childScale, depth - 1, out, count);
-    }
+OpaqueRect TabControl::opaqueArea() const {
+    return styleAs<TabControlStyle>().body.opaqueArea(bodyRect());
 }
-
-// How far below the page its opaque controls are looked for: a tile panel, its inner panel,
-// its tab control.
-constexpr int kCoveredDepth = 3;
-
-} // namespace
 
 void TabControl::paint(QPainter& painter) const {
-    const float headerH = tabHeight();
-    const QRectF body(0, headerH, width(), std::max(0.0f, height() - headerH));
-    // The body's fill leaves out what the shown page's opaque controls, painted over it, cover;
-    // worth looking for when much of the body is to be painted, not for a few small damages.
-    const QRectF shown = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
-    const QRectF painted = shown.isEmpty() ? body : body & shown;
-    std::array<QRectF, Box::kMaxCovered> covered;
-    std::size_t count = 0;
-    const TabItem* page = activeTab();
-    const QTransform device = painter.deviceTransform();
-    if (page && page->isVisible() && page->opacity() >= 1.0f && painter.opacity() >= 1 &&
-        device.type() <= QTransform::TxScale &&
-        painted.width() * painted.height() * 4 >= body.width() * body.height())
-        collectCovered(*page, page->transformToParent(), std::min(device.m11(), device.m22()),
-                       kCoveredDepth, covered, count);
-    styleAs<TabControlStyle>().body.paint(painter, body, std::span(covered.data(), count));
+    paintCovered(painter, {});
+}
+
+void TabControl::paintCovered(QPainter& painter, std::span<const QRectF> covered) const {
+    styleAs<TabControlStyle>().body.paint(painter, bodyRect(), m_body, covered);
     // A repaint of a few damaged rectangles inside the body leaves the headers alone; a header's
-    // box reaches a little past its slot (its margins may be negative).
-    for (const auto& c : children())
-        if (auto* item = dynamic_cast<const TabItem*>(c.get());
-            item && item->isVisible() &&
-            (shown.isEmpty() || shown.intersects(item->m_header.adjusted(-4, -4, 4, 4))))
-            paintHeader(painter, *item);
+    // box reaches a little past its slot (its margins may be negative). Headers that run past
+    // the control's width are cut at its edge, where its repaint ends.
+    const QRectF shown = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    bool clipped = false;
+    for (const auto& c : children()) {
+        const auto* item = dynamic_cast<const TabItem*>(c.get());
+        if (!item || !item->isVisible() ||
+            (!shown.isEmpty() && !shown.intersects(item->m_header.adjusted(-4, -4, 4, 4))))
+            continue;
+        if (!clipped && item->m_header.right() + 4 > width()) {
+            painter.save();
+            painter.setClipRect(localRect(), Qt::IntersectClip);
+            clipped = true;
+        }
+        paintHeader(painter, *item);
+    }
+    if (clipped)
+        painter.restore();
 }
 
 void TabControl::paintHeader(QPainter& painter, const TabItem& item) const {
     const TabItemStyle& style = item.styleAs<TabItemStyle>();
     const bool selected = &item == activeTab();
-    style.paint(painter, item.m_header, selected, item.isHovered());
+    style.paint(painter, item.m_header, selected, item.isHovered(), item.m_headerCache);
     item.m_block.draw(painter, style.textMargins.shrink(item.m_header), item.text(), style.text,
                       *this);
 }

@@ -1,6 +1,7 @@
 // Tab controls: a header strip of tabs over a body that shows the selected tab's page.
 #pragma once
 
+#include "box.h"
 #include "control.h"
 #include "text.h"
 
@@ -31,6 +32,7 @@ private:
     QString m_text;
     QRectF m_header;
     TextBlock m_block;
+    mutable BoxPaintCache m_headerCache;
 };
 
 class TabControl : public Control {
@@ -48,6 +50,8 @@ public:
     void setTabHeight(float h);
 
     void paint(QPainter& painter) const override;
+    // The inside of the body.
+    OpaqueRect opaqueArea() const override;
     Control* hitTestAt(QPointF local) override;
 
 protected:
@@ -55,10 +59,14 @@ protected:
     void arrangeChildren() override;
     bool isChildActive(const Control& child) const override;
     void childAdded(Control& child) override;
+    // The body's fill leaves out what the shown page's opaque controls cover.
+    void paintCovered(QPainter& painter, std::span<const QRectF> covered) const override;
 
 private:
     friend class TabItem;
+    QRectF bodyRect() const;
     void paintHeader(QPainter& painter, const TabItem& item) const;
+    mutable BoxPaintCache m_body;
     int m_index = 0;
     float m_tabHeight = 0;
 };

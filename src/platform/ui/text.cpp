@@ -1,6 +1,7 @@
 // Resolution of styled text settings and the cached text block.
 #include "text.h"
 
+#include "blend.h"
 #include "control.h"
 #include "window.h"
 
@@ -85,9 +86,6 @@ namespace {
 constexpr qreal kLargestGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
-// Qt hands an image blend of 96 rows or more to its thread pool, which costs over ten times as
-// much as blending in place, even with cores to spare: taller images are drawn in strips.
-constexpr int kRowsPerBlend = 90;
 
 // Draws `image` over `target` (device pixels), stretched when their sizes differ, with the
 // painter at device coordinates meanwhile.
@@ -107,14 +105,16 @@ void blit(QPainter& painter, const QRectF& target, const QImage& image, qreal ra
         draw();
     } else {
         const qreal left = std::floor(target.left()), right = std::ceil(target.right());
-        for (qreal top = std::floor(target.top()); top < target.bottom(); top += kRowsPerBlend) {
-            painter.save();
-            painter.setClipRect(
-                QRectF(left / ratio, top / ratio, (right - left) / ratio, kRowsPerBlend / ratio),
-                Qt::IntersectClip);
-            draw();
-            painter.restore();
-        }
+        inBlendStrips(int(std::floor(target.top())), int(std::ceil(target.bottom())),
+                      [&](int top, int bottom) {
+                          painter.save();
+                          painter.setClipRect(QRectF(left / ratio, top / ratio,
+                                                     (right - left) / ratio,
+                                                     (bottom - top) / ratio),
+                                              Qt::IntersectClip);
+                          draw();
+                          painter.restore();
+                      });
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setWorldTransform(world);
@@ -224,7 +224,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     // Frames count, not draws: a text out of view for a while may come back at the scale it
     // left at, in the middle of another zoom.
     const Window* window = owner.window();
-    const std::uint64_t frame = window ? window->framesPainted() : 0;
+    const std::uint64_t frame = window ? window->frameNumber() : 0;
     const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
     if (frame != m_seenFrame) {
         m_seenScaleX = sx;

@@ -73,10 +73,13 @@ void Window::paintNow() {
     m_form.layoutIfNeeded();
     if (m_damage.isEmpty())
         return;
-    const QRegion region = m_damage;
+    const QRegion region = fullPaint() ? QRegion(QRect(QPoint(), m_pixels)) : m_damage;
     m_damage = QRegion();
+    // Counted first, so that what a frame draws sees its own number, as a whole paint of the
+    // same frame (paintedWhole()) does after it.
+    ++m_frames;
     if (render(region))
-        ++m_frames;
+        ++m_framesShown;
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks
@@ -85,11 +88,15 @@ void Window::paintNow() {
 // painted once, clipped to the region. The tree is painted in device pixels: the scale is the
 // transform from the form to the window, so text and boxes meet the device's own pixel grid.
 void Window::renderTree(QPainter& painter, const QRegion& region) {
+    if (fullPaint()) {
+        renderWhole(painter);
+        return;
+    }
     constexpr int kMaxPasses = 8;
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     auto paintArea = [&](const QRect& area) {
         painter.setTransform(toDevice);
-        m_form.paintTree(painter, QRectF(area), toDevice, 1.0f);
+        m_form.paintTree(painter, {QRectF(area)}, toDevice, 1.0f);
         painter.resetTransform();
     };
     if (region.rectCount() <= kMaxPasses) {
@@ -101,6 +108,13 @@ void Window::renderTree(QPainter& painter, const QRegion& region) {
     }
     painter.setClipRegion(region);
     paintArea(region.boundingRect());
+}
+
+void Window::renderWhole(QPainter& painter) const {
+    const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
+    painter.setTransform(toDevice);
+    m_form.paintTree(painter, {QRectF(), true}, toDevice, 1.0f);
+    painter.resetTransform();
 }
 
 void Window::pointerPress(QPointF at) {
@@ -197,6 +211,14 @@ void OffscreenWindow::resize(QSize size) {
 
 void OffscreenWindow::show() {
     damageAll();
+}
+
+QImage OffscreenWindow::paintedWhole() const {
+    QImage image(m_image.size(), m_image.format());
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    renderWhole(painter);
+    return image;
 }
 
 bool OffscreenWindow::render(const QRegion& region) {

@@ -47,7 +47,11 @@ public:
     // Lays the form out if needed and paints the damaged area.
     void paintNow();
     // Frames that reached the window's surface (a window not yet on the screen paints none).
-    std::uint64_t framesPainted() const { return m_frames; }
+    // Frames that reached the window's surface.
+    std::uint64_t framesPainted() const { return m_framesShown; }
+    // The number of the frame being painted or last painted, counted whether or not it reached
+    // a surface: what a text compares to know it is resting from one frame to the next.
+    std::uint64_t frameNumber() const { return m_frames; }
 
     // Pointer input in window coordinates (units), queued through the application loop.
     void pointerPress(QPointF at);
@@ -68,6 +72,7 @@ protected:
     void setPixelSize(QSize pixels, qreal scale);
     // Paints `region` (device pixels) with the painter at device coordinates.
     void renderTree(QPainter& painter, const QRegion& region);
+    void renderWhole(QPainter& painter) const;
     // Paints the region; false when there was nowhere to paint it yet.
     virtual bool render(const QRegion& region) = 0;
 
@@ -82,6 +87,7 @@ private:
     qreal m_scale = 1;
     QRegion m_damage;
     std::uint64_t m_frames = 0;
+    std::uint64_t m_framesShown = 0;
     Control* m_hovered = nullptr;
     Control* m_pressed = nullptr;
 };
@@ -99,6 +105,9 @@ public:
     void resize(QSize size);
     void resize(QSize size, qreal scale);
     const QImage& image() const { return m_image; }
+    // The present frame painted whole into a new image, as the full-paint setting paints every
+    // frame; the window's image and its count of frames stay as they are.
+    QImage paintedWhole() const;
 
 protected:
     bool render(const QRegion& region) override;

@@ -50,6 +50,17 @@ TEST_F(PaintTest, OnlyTheDamagedAreaIsRepainted) {
     EXPECT_EQ(window.framesPainted(), frames + 1) << "nothing changed, nothing painted";
 }
 
+TEST_F(PaintTest, TheFullPaintSwitchRepaintsEverythingOnEveryFrame) {
+    QImage& image = const_cast<QImage&>(window.image());
+    image.setPixelColor(150, 50, Qt::green);
+    ui::setFullPaint(true);
+    rect->setFill(Qt::blue);
+    app.processMessages();
+    ui::setFullPaint(false);
+    EXPECT_EQ(at(30, 30), QColor(Qt::blue));
+    EXPECT_EQ(at(150, 50), QColor(0x80, 0x80, 0x80)) << "the scribble outside the damage is gone";
+}
+
 TEST_F(PaintTest, SettingTheSameValueDamagesNothing) {
     const auto frames = window.framesPainted();
     rect->setPosition(10, 10);

@@ -1,0 +1,153 @@
+// What the incremental paint path leaves on screen (damaged areas only, culling, occlusion, boxes
+// drawn in pieces around what covers them) is, pixel for pixel, what a whole paint of the same
+// tree draws, after sequences of changes that zoom, fold, fade and hover on the whole wall.
+#include "system_fixture.h"
+
+#include "modules/modules.h"
+
+#include "platform/ui/fade.h"
+
+#include <functional>
+
+namespace {
+
+class RenderEquality : public SystemTest {
+protected:
+    RenderEquality() { revealAll(); }
+
+    void frame() { app.processMessages(); }
+    ModuleScreen& screenInCell(int cellTag) { return main.screen(moduleInCell(cellTag).section); }
+
+    // The view a zoom from the wall into the module of `cellTag` passes through at `t` (0 the
+    // wall, 1 the module), with its navigation column `column` wide and its label at `opacity`.
+    void zoomView(int cellTag, double t, float column, float opacity) {
+        const double scale = 0.25 + 0.75 * t;
+        main.MainGrid->setPosition(float(t * (1 - cellTag % 10) * W),
+                                   float(t * (1 - cellTag / 10) * H));
+        main.MainGrid->setScale(float(scale), float(scale));
+        const ModuleInfo& m = moduleInCell(cellTag);
+        main.screen(m.section).PanelNav1->setWidth(column);
+        main.wallLabel(m.section).setOpacity(opacity);
+        frame();
+    }
+
+    // Two taps 80 ms apart at one window point, then time for the zooms they start.
+    void doubleTap(QPointF at) {
+        const std::uint64_t now = time.clock.tickCount();
+        app.postAt(now, [this, at] { window.click(at); });
+        app.postAt(now + 80, [this, at] { window.click(at); });
+        app.runFor(1500);
+    }
+
+    // Pixels where the window's image differs from a whole paint of the same tree.
+    std::string difference() const {
+        const QImage shown = window.image();
+        const QImage whole = window.paintedWhole();
+        int count = 0;
+        QPoint first;
+        for (int y = 0; y < H; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            for (int x = 0; x < W; ++x)
+                if (a[x] != b[x] && count++ == 0)
+                    first = QPoint(x, y);
+        }
+        if (count == 0)
+            return {};
+        return QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 shown, %5 painted whole")
+            .arg(count)
+            .arg(first.x())
+            .arg(first.y())
+            .arg(shown.pixel(first), 8, 16)
+            .arg(whole.pixel(first), 8, 16)
+            .toStdString();
+    }
+};
+
+TEST_F(RenderEquality, IncrementalFramesEqualAWholePaint) {
+    // Cell 14 is the last of its row: what a module there draws past its right edge lands on
+    // the window's grey ground.
+    ModuleScreen& edge = screenInCell(14);
+    const int edgeSection = moduleInCell(14).section;
+    const struct {
+        const char* scene;
+        std::function<void()> changes;
+    } scenes[] = {
+        {"the wall",
+         [&] {
+             main.wallLabel(3).setText("Production renamed");
+             frame();
+         }},
+        {"a module",
+         [&] {
+             main.PanelZoom(1);
+             frame();
+         }},
+        {"the overview",
+         [&] {
+             main.PanelZoom(kOverviewSection);
+             frame();
+         }},
+        {"frames in the middle of a zoom at several scales and opacities",
+         [&] {
+             main.PanelZoom(kWallSection);
+             for (const double t : {0.2, 0.45, 0.7, 0.9})
+                 zoomView(23, t, float(100 * t), float(0.75 * (1 - t)));
+             zoomView(23, 0, 0, 0.75f);
+         }},
+        {"a fade-in at 0.3",
+         [&] {
+             main.screen(5).RootPanel->setOpacity(0.3f);
+             frame();
+         }},
+        {"a narrow column with overflowing captions, mid-zoom",
+         [&] {
+             for (const float column : {40.0f, 25.0f, 60.0f, 10.0f})
+                 zoomView(14, 0.6, column, 0.3f);
+         }},
+        {"a narrow column with overflowing captions, the wall panning past the grey ground",
+         [&] {
+             // Half scale, the wall's right edge inside the window: the captions of the last
+             // column's module run out past it onto the ground, which the pan leaves behind.
+             main.MainGrid->setScale(0.5f, 0.5f);
+             edge.PanelNav1->setWidth(30);
+             for (int step = 0; step < 4; ++step) {
+                 main.MainGrid->setPosition(float(-2300 - 20 * step), -200);
+                 frame();
+             }
+         }},
+        {"a narrow column with overflowing captions, zoomed in",
+         [&] {
+             main.PanelZoom(kWallSection);
+             main.PanelZoom(edgeSection);
+             for (const float column : {45.0f, 20.0f, 70.0f})
+                 zoomView(14, 1, column, 0);
+             zoomView(14, 1, 100, 0);
+         }},
+        {"a hover fade",
+         [&] {
+             main.PanelZoom(edgeSection);
+             window.pointerMove(edge.btnNav[3]->windowRect().center());
+             app.runFor(6 * ui::Fade::kFrameMs);
+         }},
+        {"the hover fading out",
+         [&] {
+             window.pointerMove(edge.btnNav[5]->windowRect().center());
+             app.runFor(3 * ui::Fade::kFrameMs);
+         }},
+        {"a double tap on a navigation button",
+         [&] {
+             // Two taps 80 ms apart at one point: the second lands, mid-zoom, on whatever has
+             // moved under it.
+             main.PanelZoom(1);
+             doubleTap(main.screen(1).btnNav[kNavButtonCount - 1]->windowRect().center());
+         }},
+    };
+    ASSERT_EQ(difference(), "") << "at the start";
+    for (const auto& s : scenes) {
+        s.changes();
+        EXPECT_EQ(difference(), "") << s.scene;
+    }
+}
+
+} // namespace
