@@ -129,17 +129,6 @@ void StartupRig::sample() {
         dbTexts << Overview1->lblDBName->text();
 }
 
-void StartupRig::writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-}
-
-QByteArray StartupRig::readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString StartupRig::iniValue(const QString& section, const QString& key) const {
     rtl::IniFile ini(iniPath());
     ini.load();

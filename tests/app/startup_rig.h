@@ -4,6 +4,7 @@
 #pragma once
 
 #include "luts_fixture.h"
+#include "support/files.h"
 #include "system_fixture.h"
 
 #include "data/datamodule.h"
@@ -57,8 +58,6 @@ protected:
     ~StartupRig() override;
 
     QString folderPath(const QString& name) const { return m_folder.filePath(name); }
-    static void writeFile(const QString& path, const QByteArray& bytes);
-    static QByteArray readFile(const QString& path);
     QString iniPath() const { return folderPath(QStringLiteral("VerdaneDB.ini")); }
     // A value of the INI file as the system reads it; a null string when it is absent.
     QString iniValue(const QString& section, const QString& key) const;

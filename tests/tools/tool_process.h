@@ -2,6 +2,8 @@
 // environment and standard input of the test's choosing.
 #pragma once
 
+#include "support/files.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -19,8 +21,3 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
 
 // The test process's environment without the settings of the programs under test.
 QProcessEnvironment cleanEnvironment();
-
-void writeFile(const QString& path, const QByteArray& bytes);
-QByteArray readFile(const QString& path);
-// The permission bits of path; -1 when it does not exist.
-int fileMode(const QString& path);

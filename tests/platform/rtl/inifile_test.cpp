@@ -4,6 +4,7 @@
 // exactly as it was; leftovers of a write-back that was killed are removed by the next one.
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,6 @@ class IniFileTest : public ::testing::Test {
 protected:
     QString path(const QString& name = QStringLiteral("VerdaneDB.ini")) const {
         return m_dir.filePath(name);
-    }
-
-    static void writeBytes(const QString& file, const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-
-    static QByteArray readBytes(const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static mode_t modeOf(const QString& file) {
-        struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-        return st.st_mode & 07777;
     }
 
     QStringList folderEntries() const {
@@ -117,13 +101,13 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndSaveCreatesIt) {
                     QStringLiteral("500"));
     ini.save();
 
-    EXPECT_EQ(readBytes(path()), "[Startup]\nProgressBar=500\n");
-    EXPECT_EQ(modeOf(path()), mode_t(0644));
+    EXPECT_EQ(readFile(path()), "[Startup]\nProgressBar=500\n");
+    EXPECT_EQ(fileMode(path()), 0644);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("VerdaneDB.ini")});
 }
 
 TEST_F(IniFileTest, KeysAndSectionsMatchWithoutCaseAndKeepTheirSpelling) {
-    writeBytes(path(), "[Databases]\nKPA210=abc\n[Startup]\nMilliseconds=0042\n");
+    writeFile(path(), "[Databases]\nKPA210=abc\n[Startup]\nMilliseconds=0042\n");
     IniFile ini(path());
     ini.load();
     EXPECT_EQ(ini.readString(QStringLiteral("databases"), QStringLiteral("kpa210"), {}), u"abc");
@@ -136,14 +120,14 @@ TEST_F(IniFileTest, KeysAndSectionsMatchWithoutCaseAndKeepTheirSpelling) {
     ini.writeString(QStringLiteral("databases"), QStringLiteral("kpa210"), QStringLiteral("xyz"));
     ini.writeString(QStringLiteral("startup"), QStringLiteral("MILLISECONDS"), QStringLiteral("7"));
     ini.save();
-    const QByteArray saved = readBytes(path());
+    const QByteArray saved = readFile(path());
     EXPECT_TRUE(saved.contains("[Databases]\nKPA210=xyz\n")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("[Startup]\nMilliseconds=7\n")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("kpa210") || saved.contains("MILLISECONDS")) << saved.toStdString();
 }
 
 TEST_F(IniFileTest, CommentsAndOtherSectionsSurviveASave) {
-    writeBytes(path(), kDocumented);
+    writeFile(path(), kDocumented);
     IniFile ini(path());
     ini.load();
     ini.writeString(QStringLiteral("Startup"), QStringLiteral("Milliseconds"),
@@ -152,7 +136,7 @@ TEST_F(IniFileTest, CommentsAndOtherSectionsSurviveASave) {
                     QStringLiteral("2019-05-05 14:03:07"));
     ini.save();
 
-    const QByteArray saved = readBytes(path());
+    const QByteArray saved = readFile(path());
     for (const char* line : {"; Settings of the wall display\n", "; how long a start takes\n",
                              "; measured at the last start\n", "Milliseconds=81234\n",
                              "Finished=2019-05-05 14:03:07\n", "[Databases]\nKPA210=c2VjcmV0\n",
@@ -167,26 +151,26 @@ TEST_F(IniFileTest, CommentsAndOtherSectionsSurviveASave) {
     EXPECT_EQ(again.readString(QStringLiteral("Operator"), QStringLiteral("Note"), {}),
               u"do not touch");
     again.save();
-    EXPECT_EQ(readBytes(path()), saved);
+    EXPECT_EQ(readFile(path()), saved);
 }
 
 TEST_F(IniFileTest, PermissionBitsSurviveASave) {
     for (const mode_t mode : {0600, 0640, 0444, 0664}) {
-        writeBytes(path(), "[Startup]\nMilliseconds=1\n");
+        writeFile(path(), "[Startup]\nMilliseconds=1\n");
         ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), mode), 0);
         IniFile ini(path());
         ini.load();
         ini.writeString(QStringLiteral("Startup"), QStringLiteral("Milliseconds"),
                         QStringLiteral("2"));
         ini.save();
-        EXPECT_EQ(modeOf(path()), mode) << std::oct << mode;
-        EXPECT_EQ(readBytes(path()), "[Startup]\nMilliseconds=2\n");
+        EXPECT_EQ(fileMode(path()), int(mode)) << std::oct << mode;
+        EXPECT_EQ(readFile(path()), "[Startup]\nMilliseconds=2\n");
         ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
     }
 }
 
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileByteIdentical) {
-    writeBytes(path(), kDocumented);
+    writeFile(path(), kDocumented);
     IniFile ini(path());
     ini.load();
     ini.writeString(QStringLiteral("Startup"), QStringLiteral("Milliseconds"), QStringLiteral("1"));
@@ -200,12 +184,12 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileByteIdentical) {
         EXPECT_TRUE(e.message().contains(path())) << e.what();
         EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << e.what();
     }
-    EXPECT_EQ(readBytes(path()), kDocumented);
+    EXPECT_EQ(readFile(path()), kDocumented);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("VerdaneDB.ini")});
 }
 
 TEST_F(IniFileTest, SaveWhereNoFileCanBeCreatedFailsNamingThePath) {
-    writeBytes(path(QStringLiteral("plain-file")), "x");
+    writeFile(path(QStringLiteral("plain-file")), "x");
     const struct {
         QString file;
         int error;
@@ -245,14 +229,14 @@ TEST_F(IniFileTest, UnreadableFileFailsNamingThePath) {
 }
 
 TEST_F(IniFileTest, SaveThroughASymbolicLinkWritesItsTarget) {
-    writeBytes(path(QStringLiteral("real.ini")), "[Startup]\nMilliseconds=1\n");
+    writeFile(path(QStringLiteral("real.ini")), "[Startup]\nMilliseconds=1\n");
     ASSERT_TRUE(QFile::link(path(QStringLiteral("real.ini")), path()));
     IniFile ini(path());
     ini.load();
     ini.writeString(QStringLiteral("Startup"), QStringLiteral("Milliseconds"), QStringLiteral("2"));
     ini.save();
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(readBytes(path(QStringLiteral("real.ini"))), "[Startup]\nMilliseconds=2\n");
+    EXPECT_EQ(readFile(path(QStringLiteral("real.ini"))), "[Startup]\nMilliseconds=2\n");
 }
 
 TEST_F(IniFileTest, TextThatWouldAddLinesIsRefused) {
@@ -282,7 +266,7 @@ TEST_F(IniFileTest, TextThatWouldAddLinesIsRefused) {
             << QString::fromUtf16(c.section).toStdString() << " / "
             << QString::fromUtf16(c.key).toStdString();
     ini.save();
-    EXPECT_EQ(readBytes(path()), "");
+    EXPECT_EQ(readFile(path()), "");
 }
 
 namespace {
@@ -338,13 +322,13 @@ class IniFileKeeps : public IniFileTest, public ::testing::WithParamInterface<Ke
 
 TEST_P(IniFileKeeps, EveryByteButTheKeyWritten) {
     const KeptCase& c = GetParam();
-    writeBytes(path(), c.before);
+    writeFile(path(), c.before);
     {
         IniFile ini(path());
         ini.load();
         ini.save();
     }
-    ASSERT_EQ(readBytes(path()), c.before) << "a load and save without a change";
+    ASSERT_EQ(readFile(path()), c.before) << "a load and save without a change";
 
     IniFile ini(path());
     ini.load();
@@ -354,7 +338,7 @@ TEST_P(IniFileKeeps, EveryByteButTheKeyWritten) {
               c.read ? QString::fromUtf16(c.read) : QStringLiteral("absent"));
     ini.writeString(section, key, QStringLiteral("new"));
     ini.save();
-    const QByteArray after = readBytes(path());
+    const QByteArray after = readFile(path());
     EXPECT_EQ(after, c.afterWriting);
 
     // What was written reads back and is stable.
@@ -362,7 +346,7 @@ TEST_P(IniFileKeeps, EveryByteButTheKeyWritten) {
     again.load();
     EXPECT_EQ(again.readString(section, key, {}), u"new");
     again.save();
-    EXPECT_EQ(readBytes(path()), after);
+    EXPECT_EQ(readFile(path()), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IniFileKeeps, ::testing::ValuesIn(kKeptCases),
@@ -401,7 +385,7 @@ class IniFileRefuses : public IniFileTest, public ::testing::WithParamInterface<
 // "[Databases" counted in the section above); the file is refused and never rewritten.
 TEST_P(IniFileRefuses, FileWithALineItCannotReadNamingTheLine) {
     const RefusedCase& c = GetParam();
-    writeBytes(path(), c.bytes);
+    writeFile(path(), c.bytes);
     IniFile ini(path());
     try {
         ini.load();
@@ -415,7 +399,7 @@ TEST_P(IniFileRefuses, FileWithALineItCannotReadNamingTheLine) {
     }
     ini.writeString(QStringLiteral("Startup"), QStringLiteral("ProgressBar"), QStringLiteral("1"));
     EXPECT_THROW(ini.save(), FileError) << "a file that was not read is never written";
-    EXPECT_EQ(readBytes(path()), c.bytes);
+    EXPECT_EQ(readFile(path()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IniFileRefuses, ::testing::ValuesIn(kRefusedCases),
@@ -442,7 +426,7 @@ private:
 // A child killed by the file-size limit in the middle of its write-back leaves a temporary file
 // made by the real code; the next write-back removes it and only files of exactly its pattern.
 TEST_F(IniFileTest, WriteBackRemovesLeftoversOfItsOwnPatternOnly) {
-    writeBytes(path(), kDocumented);
+    writeFile(path(), kDocumented);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -463,7 +447,7 @@ TEST_F(IniFileTest, WriteBackRemovesLeftoversOfItsOwnPatternOnly) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     const QStringList leftByTheKill = folderEntries();
     ASSERT_EQ(leftByTheKill.size(), 2) << leftByTheKill.join(u' ').toStdString();
-    EXPECT_EQ(readBytes(path()), kDocumented);
+    EXPECT_EQ(readFile(path()), kDocumented);
 
     const QStringList others = {
         QStringLiteral(".VerdaneDB.ini.0123456789ABCDEF.tmp"),
@@ -475,13 +459,13 @@ TEST_F(IniFileTest, WriteBackRemovesLeftoversOfItsOwnPatternOnly) {
         QStringLiteral("notes.txt"),
     };
     for (const QString& name : others)
-        writeBytes(path(name), "someone else's");
+        writeFile(path(name), "someone else's");
     const QString ours = QStringLiteral(".VerdaneDB.ini.0123456789abcdef.tmp");
     const QString locked = QStringLiteral(".VerdaneDB.ini.fedcba9876543210.tmp");
     const QString folder = QStringLiteral(".VerdaneDB.ini.aaaaaaaaaaaaaaaa.tmp");
     const QString link = QStringLiteral(".VerdaneDB.ini.bbbbbbbbbbbbbbbb.tmp");
-    writeBytes(path(ours), "left by a power cut");
-    writeBytes(path(locked), "another write-back at work");
+    writeFile(path(ours), "left by a power cut");
+    writeFile(path(locked), "another write-back at work");
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(folder));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("notes.txt")), path(link)));
 
@@ -497,6 +481,6 @@ TEST_F(IniFileTest, WriteBackRemovesLeftoversOfItsOwnPatternOnly) {
     QStringList left = folderEntries();
     left.sort();
     EXPECT_EQ(left, expected);
-    EXPECT_EQ(readBytes(path()), kDocumented);
-    EXPECT_EQ(readBytes(path(QStringLiteral("notes.txt"))), "someone else's");
+    EXPECT_EQ(readFile(path()), kDocumented);
+    EXPECT_EQ(readFile(path(QStringLiteral("notes.txt"))), "someone else's");
 }

@@ -1,0 +1,13 @@
+// Small file helpers shared by the tests: whole files written and read as bytes, and the
+// permission bits of a path.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A test failure when the file cannot be written whole.
+void writeFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// The permission bits of path (not following a last symbolic link); -1 when it does not exist.
+int fileMode(const QString& path);
