@@ -11,8 +11,10 @@
 class SystemTest : public ::testing::Test {
 protected:
     // Tests of pixels and layout use the design size; long timelines use a small window, whose
-    // frames cost a fraction to paint.
-    explicit SystemTest(QSize size = QSize(1920, 1080)) : W(size.width()), H(size.height()) {
+    // frames cost a fraction to paint. `scale` device pixels per unit, as a screen window fits
+    // the design to its screen; W and H are the window's size in units.
+    explicit SystemTest(QSize size = QSize(1920, 1080), qreal scale = 1)
+        : W(size.width()), H(size.height()), window(main, (QSizeF(size) * scale).toSize(), scale) {
         window.show();
         main.FormShow();
         app.processMessages();
@@ -37,5 +39,5 @@ protected:
     ManualTime time;
     ui::Application app;
     TVerdane1App main;
-    ui::OffscreenWindow window{main, QSize(W, H)};
+    ui::OffscreenWindow window;
 };

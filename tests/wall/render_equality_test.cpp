@@ -11,9 +11,11 @@
 
 namespace {
 
-class RenderEquality : public SystemTest {
+// At one pixel per unit, and at the scales that fit the design to a 2880 x 1620 screen, where
+// damage is rounded out to device pixels that units do not fill, and to a 3840 x 2160 one.
+class RenderEquality : public SystemTest, public ::testing::WithParamInterface<double> {
 protected:
-    RenderEquality() { revealAll(); }
+    RenderEquality() : SystemTest(QSize(1920, 1080), GetParam()) { revealAll(); }
 
     void frame() { app.processMessages(); }
     ModuleScreen& screenInCell(int cellTag) { return main.screen(moduleInCell(cellTag).section); }
@@ -45,10 +47,10 @@ protected:
         const QImage whole = window.paintedWhole();
         int count = 0;
         QPoint first;
-        for (int y = 0; y < H; ++y) {
+        for (int y = 0; y < shown.height(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
-            for (int x = 0; x < W; ++x)
+            for (int x = 0; x < shown.width(); ++x)
                 if (a[x] != b[x] && count++ == 0)
                     first = QPoint(x, y);
         }
@@ -64,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(RenderEquality, IncrementalFramesEqualAWholePaint) {
+TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
     // Cell 14 is the last of its row: what a module there draws past its right edge lands on
     // the window's grey ground.
     ModuleScreen& edge = screenInCell(14);
@@ -149,5 +151,7 @@ TEST_F(RenderEquality, IncrementalFramesEqualAWholePaint) {
         EXPECT_EQ(difference(), "") << s.scene;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, RenderEquality, ::testing::Values(1.0, 1.5, 2.0));
 
 } // namespace
