@@ -3,9 +3,11 @@
 // The baseline: its memory once its window is shown, its CPU over IDLE seconds of repainting
 // one label a second, its memory again. Then the real program on a demo folder: its memory once
 // the start has finished (the overview shown, both clocks running), its CPU over IDLE seconds of
-// that overview, then, after the start's inactivity countdown has run out, "Start Screensaver"
-// clicked on the overview's "Quick Actions" tab and its memory once a whole tour cycle (fifteen
-// modules, each followed by the overview, ten seconds apiece) has been shown.
+// that overview and its memory again; then, after the start's inactivity countdown has run out,
+// "Start Screensaver" clicked on the overview's "Quick Actions" tab and its memory once a whole
+// tour cycle (fifteen modules, each followed by the overview, ten seconds apiece) has been shown;
+// then the tour stopped on the overview by a touch on its own navigation button, CPU over IDLE
+// seconds and memory once more.
 //   xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE DEMO-FOLDER
 // DISPLAY names the X server (1920 x 1080). The click points come from the same main window
 // laid out offscreen in this process, as the real window shows it.
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
@@ -72,40 +75,49 @@ void printMemory(const char* who, const char* when, const Memory& m) {
                 who, when, m.rss, m.anon, m.file, m.shmem, m.pss, m.pssAnon, m.pssFile, m.pssShmem);
 }
 
-// Nanoseconds the scheduler has run the process: the first field of each thread's schedstat
-// (the X connection's reader and Qt's pool threads count too), and of the main thread alone.
-struct Runtime {
-    std::uint64_t all = 0, main = 0;
-};
+// Nanoseconds the scheduler has run each thread of the process: the first field of its
+// schedstat. The X connection's reader and Qt's pool threads count too; pool threads that end
+// take their time with them, so a stretch counts the threads alive at its end.
+using Runtimes = QHash<QString, std::uint64_t>;
 
-Runtime runtimeOf(qint64 pid) {
-    Runtime r;
-    r.main = procFile(pid, "schedstat").split(' ').first().toULongLong();
+Runtimes runtimesOf(qint64 pid) {
+    Runtimes r;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks.filePath(tid + QStringLiteral("/schedstat")));
         if (file.open(QIODevice::ReadOnly))
-            r.all += file.readAll().split(' ').first().toULongLong();
+            r.insert(tid, file.readAll().split(' ').first().toULongLong());
     }
     return r;
 }
 
-// Percent of one core over `seconds` of the process left alone.
-struct Idle {
+// Seconds run between two readings, by every thread and by the main thread alone.
+struct Ran {
     double all = 0, main = 0;
 };
 
-Idle idleOf(qint64 pid, int seconds) {
-    const Runtime before = runtimeOf(pid);
+Ran ranBetween(qint64 pid, const Runtimes& before, const Runtimes& after) {
+    Ran ran;
+    for (auto i = after.cbegin(); i != after.cend(); ++i) {
+        const double s = double(i.value() - before.value(i.key(), 0)) / 1e9;
+        ran.all += s;
+        if (i.key() == QString::number(pid))
+            ran.main = s;
+    }
+    return ran;
+}
+
+// Percent of one core over `seconds` of the process left alone.
+Ran idleOf(qint64 pid, int seconds) {
+    const Runtimes before = runtimesOf(pid);
     const double start = realSeconds();
     QThread::sleep(seconds);
     const double spent = realSeconds() - start;
-    const Runtime after = runtimeOf(pid);
-    return {100.0 * double(after.all - before.all) / 1e9 / spent,
-            100.0 * double(after.main - before.main) / 1e9 / spent};
+    const Ran ran = ranBetween(pid, before, runtimesOf(pid));
+    return {100.0 * ran.all / spent, 100.0 * ran.main / spent};
 }
 
-void printIdle(const char* who, const char* what, int seconds, const Idle& i) {
+void printIdle(const char* who, const char* what, int seconds, const Ran& i) {
     std::printf("%s, %s, %d s: %.4f %% of one core (main thread %.4f %%)\n", who, what, seconds,
                 i.all, i.main);
 }
@@ -184,9 +196,10 @@ QPointF reaching(const WallFixture& f, const ui::Control& control, QPointF at) {
 }
 
 // Where the "Quick Actions" tab header and then its "Start Screensaver" button are on the
-// overview as a start leaves it.
+// overview as a start leaves it, and the overview's own navigation button, which stops a tour
+// without zooming.
 struct ClickPoints {
-    QPointF quickActions, startScreensaver;
+    QPointF quickActions, startScreensaver, ownButton;
 };
 
 ClickPoints clickPoints() {
@@ -202,6 +215,9 @@ ClickPoints clickPoints() {
     f.app.processMessages();
     const ui::Control& button = *Overview1->btnScreenSaverStart;
     points.startScreensaver = reaching(f, button, button.windowRect().center());
+    const ui::Control& own =
+        *Overview1->btnNav[std::size_t(moduleInfo(kOverviewSection).navButton)];
+    points.ownButton = reaching(f, own, own.windowRect().center());
     return points;
 }
 
@@ -217,7 +233,7 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     const ClickPoints points = clickPoints();
 
     Memory baseStart, baseEnd;
-    Idle baseIdle;
+    Ran baseIdle;
     {
         Child bare(baseline, {}, folder);
         bare.waitUntil(kSettleMs);
@@ -242,35 +258,46 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     QThread::msleep(kSettleMs);
     const Memory afterStart = memoryOf(program.pid());
     printMemory("verdane", "after the start", afterStart);
-    const Idle idle = idleOf(program.pid(), idleSeconds);
+    const Ran idle = idleOf(program.pid(), idleSeconds);
     printIdle("verdane", "overview, both clocks", idleSeconds, idle);
+    const Memory afterStartIdle = memoryOf(program.pid());
+    printMemory("verdane", "after the start and the idle stretch", afterStartIdle);
 
     program.waitUntil(kInactivityMs + kSettleMs);
     xdotoolClick(points.quickActions);
     QThread::msleep(1000);
-    const Runtime tourStart = runtimeOf(program.pid());
+    const Runtimes tourStart = runtimesOf(program.pid());
     xdotoolClick(points.startScreensaver);
     QThread::sleep(cycleSeconds);
-    const Runtime tourEnd = runtimeOf(program.pid());
-    const double tourCpu = double(tourEnd.all - tourStart.all) / 1e9;
+    const double tourCpu = ranBetween(program.pid(), tourStart, runtimesOf(program.pid())).all;
     std::printf("verdane: cpu over the %d s of the tour %.2f s\n", cycleSeconds, tourCpu);
     // The tour zooms 30 times; a click that missed leaves only the clocks' cost.
     if (tourCpu < 5 * idle.all / 100 * cycleSeconds)
         fail(QStringLiteral("the tour did not run: no more cpu than idle"));
     const Memory afterCycle = memoryOf(program.pid());
     printMemory("verdane", "after a tour cycle", afterCycle);
+    // The tour ended its cycle on the overview; a touch there stops it where it is.
+    xdotoolClick(points.ownButton);
+    const Ran idleAfter = idleOf(program.pid(), idleSeconds);
+    printIdle("verdane", "overview after the tour, both clocks", idleSeconds, idleAfter);
+    const Memory afterCycleIdle = memoryOf(program.pid());
+    printMemory("verdane", "after a tour cycle and the idle stretch", afterCycleIdle);
 
     printComparison("after the start", afterStart, baseStart);
+    printComparison("after the start and the idle stretch", afterStartIdle, baseEnd);
     printComparison("after a tour cycle", afterCycle, baseEnd);
-    std::printf("idle: %.4f %% against the baseline's %.4f %% of one core: ratio %.2f (target "
-                "<= 0.05 %%)\n",
-                idle.all, baseIdle.all, idle.all / baseIdle.all);
+    printComparison("after a tour cycle and the idle stretch", afterCycleIdle, baseEnd);
+    std::printf("idle: %.4f %% and %.4f %% (after the tour) against the baseline's %.4f %% of one "
+                "core: ratios %.2f and %.2f (target <= 0.05 %%)\n",
+                idle.all, idleAfter.all, baseIdle.all, idle.all / baseIdle.all,
+                idleAfter.all / baseIdle.all);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 6 || std::atoi(argv[1]) <= 0 || std::atoi(argv[2]) <= 0) {
         std::fprintf(stderr, "usage: xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE "
                              "DEMO-FOLDER   (DISPLAY: an X server of 1920 x 1080)\n");

@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
         std::fputs("usage: verdane SITE-CODE NUMBER NUMBER\n", stderr);
         return 0;
     }
+    // One user-interface thread needs one malloc arena, and a fixed mmap threshold keeps freed
+    // images going back to the system instead of raising the threshold with every one freed.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     QGuiApplication qtApp(argc, argv);
     ui::Application app;
     TVerdane1 mainWindow;
