@@ -166,14 +166,16 @@ private:
     double m_started = 0;
 };
 
-bool startFinished(const QString& folder) {
+// The "Finished=" line of the INI file, which every complete start writes anew; empty when
+// there is none.
+QByteArray finishedLine(const QString& folder) {
     QFile ini(folder + QStringLiteral("/VerdaneDB.ini"));
     if (!ini.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     for (const QByteArray& line : ini.readAll().split('\n'))
         if (line.trimmed().toLower().startsWith("finished="))
-            return true;
-    return false;
+            return line.trimmed();
+    return {};
 }
 
 void xdotoolClick(QPointF at) {
@@ -245,10 +247,13 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
         printMemory("baseline", "at the end", baseEnd);
     }
 
+    // A folder used before already records a start: this one's is the next "Finished=".
+    const QByteArray finishedBefore = finishedLine(folder);
     Child program(verdane, {QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")},
                   folder);
     const double launched = realSeconds();
-    while (!startFinished(folder)) {
+    for (QByteArray now = finishedBefore; now.isEmpty() || now == finishedBefore;
+         now = finishedLine(folder)) {
         if ((realSeconds() - launched) * 1000 > kStartTimeoutMs)
             fail(QStringLiteral("the start did not finish"));
         program.pid();
