@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 
@@ -149,6 +150,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 0;
     }
+    // One user-interface thread needs one malloc arena, and a fixed mmap threshold keeps freed
+    // images going back to the system instead of raising the threshold with every one freed.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     const std::unique_ptr<QGuiApplication> qtApp = makeGuiApplication(argv[0]);
     reportStarting();
     ui::Application app;

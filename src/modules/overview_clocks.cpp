@@ -50,47 +50,48 @@ QString wholeDaysText(double days, const char* suffix) {
 
 } // namespace
 
+// The time is read once a tick: each reading converts to local time, and one reading keeps the
+// clock, elapsed, remaining and running times of a tick in step with each other.
 void TOverview1::ClockTimerTimer(ui::Timer&) {
     const ModuleHost& main = host();
-    const rtl::DateTime today = rtl::now();
-    writeIfChanged(*WeekTime, rtl::formatDateTime(u"yyyy", today) + QStringLiteral("-W") +
-                                  QString::number(rtl::isoWeek(today)));
-    writeIfChanged(*ClockTime, rtl::formatDateTime(kTimePattern, rtl::now()));
+    const rtl::DateTime now = rtl::now();
+    writeIfChanged(*WeekTime, rtl::formatDateTime(u"yyyy", now) + QStringLiteral("-W") +
+                                  QString::number(rtl::isoWeek(now)));
+    writeIfChanged(*ClockTime, rtl::formatDateTime(kTimePattern, now));
     writeIfChanged(*PeriodStartTime, rtl::formatDateTime(kTimePattern, main.CurrentPeriodStart));
     writeIfChanged(*PeriodElapsedTime,
-                   rtl::formatDuration(kTimePattern, rtl::now() - main.CurrentPeriodStart));
+                   rtl::formatDuration(kTimePattern, now - main.CurrentPeriodStart));
     writeIfChanged(*PeriodRemainTime,
-                   rtl::formatDuration(kTimePattern, main.CurrentPeriodEnd - rtl::now()));
+                   rtl::formatDuration(kTimePattern, main.CurrentPeriodEnd - now));
     writeIfChanged(*PeriodEndTime, rtl::formatDateTime(kTimePattern, main.CurrentPeriodEnd));
     writeIfChanged(*SystemStartTime, rtl::formatDateTime(kTimePattern, main.SystemStartTime));
-    writeIfChanged(*SystemRunTime,
-                   rtl::formatDuration(kTimePattern, rtl::now() - main.SystemStartTime));
+    writeIfChanged(*SystemRunTime, rtl::formatDuration(kTimePattern, now - main.SystemStartTime));
 }
 
 void TOverview1::DayTimerTimer(ui::Timer&) {
     const ModuleHost& main = host();
-    const rtl::DateParts today = rtl::decode(rtl::now());
+    const rtl::DateTime now = rtl::now();
+    const rtl::DateParts today = rtl::decode(now);
     Month = std::uint16_t(today.month);
     Day = std::uint16_t(today.day);
     TimeZone = kSiteTimeZone;
     ShowDayLength(kSiteLatitude, kSiteLongitude);
 
-    writeAlways(*Weekinfo, rtl::dayOfYearText(rtl::now()));
-    writeIfChanged(*WeekDate, rtl::formatDateTime(u"dddd", rtl::now()));
-    writeIfChanged(*ClockDate, rtl::formatDateTime(kDatePattern, rtl::now()));
+    writeAlways(*Weekinfo, rtl::dayOfYearText(now));
+    writeIfChanged(*WeekDate, rtl::formatDateTime(u"dddd", now));
+    writeIfChanged(*ClockDate, rtl::formatDateTime(kDatePattern, now));
     writeAlways(*PeriodStartInfo, rtl::dayOfYearText(main.CurrentPeriodStart));
     writeIfChanged(*PeriodStartDate, rtl::formatDateTime(kDatePattern, main.CurrentPeriodStart));
     writeAlways(*PeriodElapsedInfo, QStringLiteral("ThisCycle=24.0h"));
-    writeIfChanged(*PeriodElapsedDate,
-                   wholeDaysText(rtl::now() - main.CurrentPeriodStart, " cycles"));
+    writeIfChanged(*PeriodElapsedDate, wholeDaysText(now - main.CurrentPeriodStart, " cycles"));
     writeAlways(*PeriodRemainInfo, QStringLiteral("NextCycle=24.0h"));
     // " cylces" is the text the remaining tile has always shown.
-    writeIfChanged(*PeriodRemainDate, wholeDaysText(main.CurrentPeriodEnd - rtl::now(), " cylces"));
+    writeIfChanged(*PeriodRemainDate, wholeDaysText(main.CurrentPeriodEnd - now, " cylces"));
     writeAlways(*PeriodEndInfo, rtl::dayOfYearText(main.CurrentPeriodEnd));
     writeIfChanged(*PeriodEndDate, rtl::formatDateTime(kDatePattern, main.CurrentPeriodEnd));
     writeAlways(*SystemStartInfo, QStringLiteral("Dodadider, BC"));
     writeIfChanged(*SystemStartDate, rtl::formatDateTime(kDatePattern, main.SystemStartTime));
-    writeIfChanged(*SystemRunDate, wholeDaysText(rtl::now() - main.SystemStartTime, " days"));
+    writeIfChanged(*SystemRunDate, wholeDaysText(now - main.SystemStartTime, " days"));
 }
 
 // Solar declination from the day number, hour angle from declination and latitude, sunrise and

@@ -1,5 +1,6 @@
-// The theme's pictures, drawn with QPainter into images with alpha. Each is drawn the first time
-// a screen shows it; the About background alone is 2150 x 2150, about 18 MB once drawn.
+// The theme's pictures, drawn with QPainter into images with alpha, at any size: each is drawn in
+// its own design's coordinates, stretched to the image. The About background, 2150 x 2150 by
+// design (18 MB at that size), is drawn at the size its tab shows it.
 #include "pictures.h"
 
 #include "stylebook.h"
@@ -17,6 +18,15 @@ QImage transparentImage(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+constexpr QSize kCylinderSize(198, 896);
+constexpr QSize kLogoSize(497, 298);
+constexpr QSize kAboutSize(2150, 2150);
+
+// Maps a picture's design coordinates onto an image of `size`.
+void stretchDesign(QPainter& p, QSize design, QSize size) {
+    p.scale(qreal(size.width()) / design.width(), qreal(size.height()) / design.height());
 }
 
 QFont pictureFont(int pixelSize) {
@@ -89,6 +99,7 @@ QImage drawCylinder(QSize size) {
     QImage image = transparentImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    stretchDesign(p, kCylinderSize, size);
     p.setPen(Qt::NoPen);
 
     // Valve: handwheel, spindle, brass body with its outlet and safety cap, the nut below.
@@ -154,6 +165,7 @@ QImage drawLogo(QSize size) {
     QImage image = transparentImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    stretchDesign(p, kLogoSize, size);
 
     // A greenhouse with a pointed glass roof and a leaf growing inside it.
     QPainterPath house(QPointF(158, 180));
@@ -190,7 +202,7 @@ QImage drawLogo(QSize size) {
 
     p.setPen(kDarkGreen);
     p.setFont(pictureFont(80));
-    p.drawText(QRectF(0, 192, size.width(), 100), Qt::AlignCenter, QStringLiteral("Verdane"));
+    p.drawText(QRectF(0, 192, kLogoSize.width(), 100), Qt::AlignCenter, QStringLiteral("Verdane"));
     return image;
 }
 
@@ -198,21 +210,21 @@ QImage drawAboutBackground(QSize size) {
     QImage image = transparentImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
-    const qreal unit = size.width() / 2150.0;
+    stretchDesign(p, kAboutSize, size);
+    const QPointF centre(kAboutSize.width() / 2.0, kAboutSize.height() / 2.0);
 
-    p.setPen(QPen(QColor(255, 255, 255, 120), 10 * unit));
+    p.setPen(QPen(QColor(255, 255, 255, 120), 10));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(centre, 1000 * unit, 1000 * unit);
+    p.drawEllipse(centre, 1000, 1000);
 
     p.translate(centre);
     p.rotate(-45);
-    const qreal l = 900 * unit, w = 430 * unit;
-    p.setPen(QPen(Qt::white, 14 * unit, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(-l - 160 * unit, 20 * unit), QPointF(-l, 0));
+    const qreal l = 900, w = 430;
+    p.setPen(QPen(Qt::white, 14, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(-l - 160, 20), QPointF(-l, 0));
     p.setBrush(QColor(0xDF, 0xF5, 0xD0, 230));
     p.drawPath(leafPath(l, w));
-    p.setPen(QPen(Qt::white, 12 * unit, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap));
     drawLeafVeins(p, l, w, 8);
     return image;
 }
@@ -220,16 +232,16 @@ QImage drawAboutBackground(QSize size) {
 } // namespace
 
 const ui::Picture& cylinderPicture() {
-    static const ui::Picture picture(QSize(198, 896), drawCylinder);
+    static const ui::Picture picture(kCylinderSize, drawCylinder);
     return picture;
 }
 
 const ui::Picture& companyLogo() {
-    static const ui::Picture picture(QSize(497, 298), drawLogo);
+    static const ui::Picture picture(kLogoSize, drawLogo);
     return picture;
 }
 
 const ui::Picture& aboutBackground() {
-    static const ui::Picture picture(QSize(2150, 2150), drawAboutBackground);
+    static const ui::Picture picture(kAboutSize, drawAboutBackground);
     return picture;
 }

@@ -1,5 +1,6 @@
-// The pictures of the theme, drawn by our own code on first use and kept: the CO2 cylinder, the
-// company logo and the background of the About tab.
+// The pictures of the theme, drawn by our own code at their own size on first use and kept, or
+// at the size a stretched picture is shown at: the CO2 cylinder, the company logo and the
+// background of the About tab.
 #pragma once
 
 #include "platform/ui/rectangle.h"

@@ -1,39 +1,37 @@
-// AES-256-CBC for stored passwords through OpenSSL's EVP interface, with the padding removed by
-// our own rule, and a Base64 decoder that skips what is not Base64.
+// AES-256-CBC for stored passwords through Nettle's AES and CBC, with the padding removed by our
+// own rule, and a Base64 decoder that skips what is not Base64. Nettle rather than a larger
+// library: the wall decrypts one password at its start and holds the library's resident pages
+// for months afterwards.
 #include "password.h"
 
 #include "errors.h"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <string.h>
+#include <sys/random.h>
 
-#include <memory>
+#include <cerrno>
+#include <cstdint>
 
 namespace rtl {
 
 namespace {
 
-constexpr int kKeySize = 32;
-constexpr int kBlockSize = 16;
+constexpr int kKeySize = AES256_KEY_SIZE;
+constexpr int kBlockSize = AES_BLOCK_SIZE;
 
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
-
-// Wipes plaintext bytes when they go out of scope, whichever way the function is left.
+// Wipes secret bytes when they go out of scope, whichever way the function is left.
 struct Wiped {
     QByteArray bytes;
-    ~Wiped() { OPENSSL_cleanse(bytes.data(), std::size_t(bytes.size())); }
+    ~Wiped() { explicit_bzero(bytes.data(), std::size_t(bytes.size())); }
 };
 
-QString openSslReason() {
-    char text[256];
-    ERR_error_string_n(ERR_get_error(), text, sizeof(text));
-    return QString::fromLatin1(text);
-}
+// The key schedule is as secret as the key.
+struct WipedKey {
+    aes256_ctx context;
+    ~WipedKey() { explicit_bzero(&context, sizeof(context)); }
+};
 
 int base64Value(char16_t c) {
     if (c >= u'A' && c <= u'Z')
@@ -68,36 +66,39 @@ QByteArray decodeBase64(QStringView text) {
     return out;
 }
 
-const unsigned char* bytes(QByteArrayView view) {
-    return reinterpret_cast<const unsigned char*>(view.data());
+const std::uint8_t* bytes(QByteArrayView view) {
+    return reinterpret_cast<const std::uint8_t*>(view.data());
 }
 
-unsigned char* bytes(QByteArray& array) {
-    return reinterpret_cast<unsigned char*>(array.data());
+std::uint8_t* bytes(QByteArray& array) {
+    return reinterpret_cast<std::uint8_t*>(array.data());
 }
 
-// One pass of AES-256-CBC; `padding` selects OpenSSL's PKCS#7 handling.
-QByteArray runCipher(bool encrypt, bool padding, QByteArrayView input, QByteArrayView key,
-                     QByteArrayView iv, const QString& failure) {
-    const CipherContext context(EVP_CIPHER_CTX_new());
-    QByteArray output(input.size() + kBlockSize, Qt::Uninitialized);
-    int written = 0;
-    int finalWritten = 0;
-    const bool ok = context &&
-                    EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, bytes(key),
-                                      bytes(iv), encrypt ? 1 : 0) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0) == 1 &&
-                    EVP_CipherUpdate(context.get(), bytes(output), &written, bytes(input),
-                                     int(input.size())) == 1 &&
-                    EVP_CipherFinal_ex(context.get(), bytes(output) + written, &finalWritten) == 1;
-    if (!ok) {
-        OPENSSL_cleanse(output.data(), std::size_t(output.size()));
-        const QString message = QStringLiteral("%1: %2").arg(failure, openSslReason());
-        if (encrypt)
-            throw Error(message);
-        throw DecryptError(message);
+// Nettle's CBC calls the block cipher through this type.
+void encryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
+                   const std::uint8_t* in) {
+    aes256_encrypt(static_cast<const aes256_ctx*>(context), length, out, in);
+}
+
+void decryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
+                   const std::uint8_t* in) {
+    aes256_decrypt(static_cast<const aes256_ctx*>(context), length, out, in);
+}
+
+// One pass of AES-256-CBC over whole blocks; the key and vector have been checked.
+QByteArray runCipher(bool encrypt, QByteArrayView input, QByteArrayView key, QByteArrayView iv) {
+    WipedKey schedule;
+    QByteArray chain = iv.toByteArray(); // CBC moves it along as it goes
+    QByteArray output(input.size(), Qt::Uninitialized);
+    if (encrypt) {
+        aes256_set_encrypt_key(&schedule.context, bytes(key));
+        cbc_encrypt(&schedule.context, encryptBlocks, kBlockSize, bytes(chain),
+                    std::size_t(input.size()), bytes(output), bytes(input));
+    } else {
+        aes256_set_decrypt_key(&schedule.context, bytes(key));
+        cbc_decrypt(&schedule.context, decryptBlocks, kBlockSize, bytes(chain),
+                    std::size_t(input.size()), bytes(output), bytes(input));
     }
-    output.resize(written + finalWritten);
     return output;
 }
 
@@ -119,8 +120,8 @@ QString decryptPassword(QStringView base64Text, QByteArrayView key) {
                                           "whole number of 16-byte blocks")
                                .arg(failure)
                                .arg(data.size()));
-    Wiped plain{runCipher(false, false, QByteArrayView(data).sliced(kBlockSize), key,
-                          QByteArrayView(data).first(kBlockSize), failure)};
+    Wiped plain{runCipher(false, QByteArrayView(data).sliced(kBlockSize), key,
+                          QByteArrayView(data).first(kBlockSize))};
     // At least one block was decrypted, so a count of at most 16 never exceeds the data.
     const int count = static_cast<unsigned char>(plain.bytes.back());
     if (count > kBlockSize)
@@ -136,8 +137,14 @@ QString encryptPassword(QStringView password, QByteArrayView key, QByteArrayView
                         .arg(failure)
                         .arg(kKeySize)
                         .arg(kBlockSize));
-    const Wiped plain{password.toUtf8()};
-    const QByteArray cipher = runCipher(true, true, plain.bytes, key, iv, failure);
+    // PKCS#7: 1 to 16 bytes, each holding their count, in room made first, so that no copy of
+    // the password is left behind unwiped.
+    const Wiped utf8{password.toUtf8()};
+    const int count = kBlockSize - int(utf8.bytes.size() % kBlockSize);
+    Wiped plain;
+    plain.bytes.reserve(utf8.bytes.size() + count);
+    plain.bytes.append(utf8.bytes).append(count, char(count));
+    const QByteArray cipher = runCipher(true, plain.bytes, key, iv);
     return QString::fromLatin1((iv.toByteArray() + cipher).toBase64());
 }
 
@@ -145,9 +152,16 @@ QByteArray randomBytes(int count) {
     if (count < 0)
         throw Error(QStringLiteral("Cannot draw %1 random bytes").arg(count));
     QByteArray out(count, Qt::Uninitialized);
-    if (count > 0 && RAND_bytes(bytes(out), count) != 1)
-        throw Error(
-            QStringLiteral("Cannot draw %1 random bytes: %2").arg(count).arg(openSslReason()));
+    // The kernel's generator; a read may be cut short by a signal or for a large count.
+    for (qsizetype done = 0; done < count;) {
+        const ssize_t got = getrandom(out.data() + done, std::size_t(count - done), 0);
+        if (got < 0 && errno != EINTR)
+            throw Error(QStringLiteral("Cannot draw %1 random bytes: %2")
+                            .arg(count)
+                            .arg(QString::fromLocal8Bit(strerror(errno))));
+        if (got > 0)
+            done += got;
+    }
     return out;
 }
 

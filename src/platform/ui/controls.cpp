@@ -179,8 +179,7 @@ void Rectangle::paint(QPainter& painter) const {
     } else {
         const QSize device = painter.transform().mapRect(r).toAlignedRect().size();
         if (device != m_scaledFor && !device.isEmpty()) {
-            m_scaled =
-                m_picture->image().scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_scaled = m_picture->drawnAt(device);
             m_scaledFor = device;
         }
         painter.drawImage(r, m_scaled);

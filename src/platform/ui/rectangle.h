@@ -16,6 +16,9 @@ public:
     Picture(QSize size, std::function<QImage(QSize)> draw)
         : m_size(size), m_draw(std::move(draw)) {}
     QSize size() const { return m_size; }
+    // Drawn at another size and not kept: a picture stretched over a control is drawn at the
+    // size it is shown at, not kept at its own and scaled down.
+    QImage drawnAt(QSize size) const { return m_draw(size); }
     const QImage& image() const {
         if (m_image.isNull())
             m_image = m_draw(m_size);

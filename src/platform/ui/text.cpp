@@ -1,12 +1,15 @@
 // Resolution of styled text settings and the cached text block.
 #include "text.h"
 
+#include "application.h"
 #include "blend.h"
 #include "control.h"
 #include "window.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <malloc.h>
 
 #include <cmath>
 
@@ -37,6 +40,84 @@ QFont makeFont(const TextSettings& s) {
     font.setBold(s.bold);
     font.setItalic(s.italic);
     return font;
+}
+
+namespace {
+
+// Frames an image is kept after it was last drawn: a tour passes through the wall every 24 zoom
+// frames and some clock repaints, so the wall's images outlast it, those of a module shown two
+// stops ago do not; a view at rest releases, after as many of its repaints, what they no longer
+// draw.
+constexpr std::uint64_t kKeptFrames = 48;
+
+// The first block of the list of those holding images. One user-interface thread.
+const TextBlock* g_firstListed = nullptr;
+
+// Small images live among the other small blocks of the heap, which frees whole pages only when
+// asked: past this much released, the pages they leave empty go back to the system.
+constexpr qsizetype kTrimAfterBytes = 256 * 1024;
+
+} // namespace
+
+TextBlock::~TextBlock() {
+    delist();
+}
+
+void TextBlock::enlist(const Window* window) const {
+    m_window = window;
+    if (m_listed)
+        return;
+    m_prev = nullptr;
+    m_next = g_firstListed;
+    if (m_next)
+        m_next->m_prev = this;
+    g_firstListed = this;
+    m_listed = true;
+}
+
+void TextBlock::delist() const {
+    if (!m_listed)
+        return;
+    (m_prev ? m_prev->m_next : g_firstListed) = m_next;
+    if (m_next)
+        m_next->m_prev = m_prev;
+    m_prev = m_next = nullptr;
+    m_listed = false;
+}
+
+void TextBlock::releaseUnused(const Window& window) {
+    const std::uint64_t frame = window.frameNumber();
+    if (frame <= kKeptFrames)
+        return;
+    static qsizetype released = 0;
+    for (const TextBlock* b = g_firstListed; b;) {
+        const TextBlock* next = b->m_next;
+        if (b->m_window == &window) {
+            bool holding = false;
+            for (Rendered& r : b->m_images) {
+                if (!r.image.isNull() && r.frame + kKeptFrames < frame) {
+                    released += r.image.sizeInBytes();
+                    r = Rendered();
+                }
+                holding |= !r.image.isNull();
+            }
+            if (!holding)
+                b->delist();
+        }
+        b = next;
+    }
+    if (released >= kTrimAfterBytes) {
+        malloc_trim(0);
+        released = 0;
+    }
+}
+
+qsizetype TextBlock::bytesHeld() {
+    qsizetype bytes = 0;
+    for (const TextBlock* b = g_firstListed; b; b = b->m_next)
+        for (const Rendered& r : b->m_images)
+            bytes += r.image.sizeInBytes();
+    return bytes;
 }
 
 bool TextBlock::sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const {
@@ -122,17 +203,17 @@ void blit(QPainter& painter, const QRectF& target, const QImage& image, qreal ra
 
 } // namespace
 
-// One pixel of border on each side keeps smoothed glyph edges inside the image. An image of the
-// same size is drawn over again rather than made anew.
+// One pixel of border on each side keeps smoothed glyph edges inside the image. An image keeps
+// the paint engine it was drawn with until it goes (half a kilobyte and more, for each of a
+// thousand images), so the kept image is a copy of the one drawn.
 void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const {
     const QSizeF size = m_static.size();
     const QSize pixels(int(std::ceil(size.width() * scaleX)) + 2,
                        int(std::ceil(size.height() * scaleY)) + 2);
-    if (into.image.size() != pixels || !into.image.isDetached())
-        into.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    into.image.fill(Qt::transparent);
+    QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
     {
-        QPainter p(&into.image);
+        QPainter p(&drawn);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.translate(1, 1);
         p.scale(scaleX, scaleY);
@@ -140,6 +221,7 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRa
         p.setPen(m_settings.color);
         p.drawStaticText(QPointF(0, 0), m_static);
     }
+    into.image = drawn.copy();
     into.image.setDevicePixelRatio(pixelRatio);
     into.scaleX = scaleX;
     into.scaleY = scaleY;
@@ -198,9 +280,13 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(QPointF(x, y));
+    Window* window = owner.window();
+    const std::uint64_t frame = window ? window->frameNumber() : 0;
     // Copied to whole device pixels, so the copy is exact; stretched where it falls.
     auto show = [&](Rendered& r) {
         r.used = ++m_draws;
+        r.frame = frame;
+        enlist(window);
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
             blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, ratio);
@@ -223,8 +309,6 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     // Frames count, not draws: a text out of view for a while may come back at the scale it
     // left at, in the middle of another zoom.
-    const Window* window = owner.window();
-    const std::uint64_t frame = window ? window->frameNumber() : 0;
     const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
     if (frame != m_seenFrame) {
         m_seenScaleX = sx;
@@ -238,6 +322,11 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     if (!atRest) {
         if (Rendered* r = nearestLarger(sx, sy)) {
             show(*r);
+            // Shrunk for a frame in motion: should the text come to rest here (a zoom's last
+            // frame at a scale whose image was released), the next frame draws it sharp.
+            if (window)
+                Application::instance().post(
+                    [window, area = owner.windowRect()] { window->addDamage(area); }, window);
             return;
         }
     }

@@ -17,6 +17,7 @@ class QPainter;
 namespace ui {
 
 class Control;
+class Window;
 
 struct TextSettings {
     QString family;
@@ -44,9 +45,16 @@ QFont makeFont(const TextSettings& s);
 // in a row (a view at rest) and kept for the two last such scales (the wall and a module screen).
 // A scale met once (a zoom passes through a new one every frame) shrinks the nearest larger
 // image, or, without one, is rendered into the image kept for motion, so that the last frame of a
-// zoom is exact. Text, font or alignment changes lay out again and drop the images.
+// zoom is exact. Text, font or alignment changes lay out again and drop the images. An image its
+// window has not drawn for a while is released (releaseUnused), so a wall that runs for months
+// holds the images its view needs, not those of every screen and scale it has ever shown.
 class TextBlock {
 public:
+    TextBlock() = default;
+    ~TextBlock();
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
     // Draws `text` inside `box`, aligned as `s` says, for `owner`, whose window's frame count
     // tells a view at rest from a zoom.
     void draw(QPainter& painter, const QRectF& box, const QString& text, const TextSettings& s,
@@ -55,11 +63,18 @@ public:
     // so a layout run every frame of a zoom measures nothing.
     qreal advance(const QString& text, const TextSettings& s) const;
 
+    // Releases the images of every block that `window` has not drawn in its last frames. A view
+    // at rest keeps what its repaints draw; the rest is rendered again when it comes into view.
+    static void releaseUnused(const Window& window);
+    // Bytes of the images all blocks hold now.
+    static qsizetype bytesHeld();
+
 private:
     struct Rendered {
         QImage image;
         qreal scaleX = 0, scaleY = 0;
-        std::uint64_t used = 0; // when last drawn, in draws of this block
+        std::uint64_t used = 0;  // when last drawn, in draws of this block
+        std::uint64_t frame = 0; // the window's frame it was last drawn in
         bool at(qreal sx, qreal sy) const {
             return !image.isNull() && scaleX == sx && scaleY == sy;
         }
@@ -70,6 +85,8 @@ private:
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
+    void enlist(const Window* window) const;
+    void delist() const;
 
     mutable QStaticText m_static;
     mutable QString m_text;
@@ -84,6 +101,12 @@ private:
     mutable qreal m_seenScaleX = 0;
     mutable qreal m_seenScaleY = 0;
     mutable std::uint64_t m_seenFrame = ~std::uint64_t(0); // none yet
+    // The blocks that hold images, in a list through the blocks themselves, with the window
+    // they were last drawn in (compared, never followed).
+    mutable const Window* m_window = nullptr;
+    mutable const TextBlock* m_prev = nullptr;
+    mutable const TextBlock* m_next = nullptr;
+    mutable bool m_listed = false;
 };
 
 } // namespace ui

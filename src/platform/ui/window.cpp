@@ -4,6 +4,7 @@
 #include "application.h"
 #include "control.h"
 #include "form.h"
+#include "text.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ void Window::paintNow() {
     ++m_frames;
     if (render(region))
         ++m_framesShown;
+    TextBlock::releaseUnused(*this);
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks

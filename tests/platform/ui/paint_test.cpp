@@ -7,6 +7,7 @@
 #include "platform/ui/panel.h"
 #include "platform/ui/progressbar.h"
 #include "platform/ui/rectangle.h"
+#include "platform/ui/text.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -105,6 +106,44 @@ TEST_F(PaintTest, ProgressBarValueIsClippedAndFillsFromTheLeft) {
     EXPECT_NE(track, indicator);
     EXPECT_EQ(at(98, 90), indicator);
     EXPECT_EQ(at(102, 90), track);
+}
+
+// A text out of view for long gives its images back, and draws the same pixels when it returns.
+TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
+    ui::TextSettings s;
+    s.color = Qt::white;
+    auto& still = form.add<ui::Label>("still");
+    still.setBounds(70, 10, 120, 30);
+    still.setTextSettings(s);
+    still.setStyledSettings(ui::Styled::Family);
+    still.setText("Static text");
+    auto& ticking = form.add<ui::Label>("ticking");
+    ticking.setBounds(70, 60, 120, 30);
+    ticking.setTextSettings(s);
+    ticking.setStyledSettings(ui::Styled::Family);
+    // Two paints of the text: later paints copy its image to whole pixels.
+    for (int pass = 0; pass < 2; ++pass) {
+        still.invalidate();
+        app.processMessages();
+    }
+    const QRect area(70, 10, 120, 30);
+    const QImage before = window.image().copy(area);
+    const qsizetype held = ui::TextBlock::bytesHeld();
+    ASSERT_GT(held, 0);
+
+    still.setVisible(false);
+    for (int n = 0; n < 60; ++n) {
+        ticking.setText(QString::number(n % 10));
+        app.processMessages();
+    }
+    EXPECT_LT(ui::TextBlock::bytesHeld(), held) << "the hidden text still holds its image";
+
+    still.setVisible(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        still.invalidate();
+        app.processMessages();
+    }
+    EXPECT_EQ(window.image().copy(area), before);
 }
 
 TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {

@@ -1,0 +1,322 @@
+// Resident memory and idle CPU of the real program on an X server, seen from outside through
+// /proc, beside a bare Qt window of the same size measured in the same run (baseline_window).
+// The baseline: its memory once its window is shown, its CPU over IDLE seconds of repainting
+// one label a second, its memory again. Then the real program on a demo folder: its memory once
+// the start has finished (the overview shown, both clocks running), its CPU over IDLE seconds of
+// that overview and its memory again; then, after the start's inactivity countdown has run out,
+// "Start Screensaver" clicked on the overview's "Quick Actions" tab and its memory once a whole
+// tour cycle (fifteen modules, each followed by the overview, ten seconds apiece) has been shown;
+// then the tour stopped on the overview by a touch on its own navigation button, CPU over IDLE
+// seconds and memory once more.
+//   xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE DEMO-FOLDER
+// DISPLAY names the X server (1920 x 1080). The click points come from the same main window
+// laid out offscreen in this process, as the real window shows it.
+#include "measure.h"
+#include "wall_fixture.h"
+
+#include "modules/modules.h"
+#include "modules/overview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kSettleMs = 5000;
+constexpr int kStartTimeoutMs = 120000;
+// The countdown the program starts when its window is made; once it has run out, clicking
+// "Start Screensaver" is the only thing that starts a tour, so the cycle is not begun again.
+constexpr int kInactivityMs = 180000;
+
+[[noreturn]] void fail(const QString& what) {
+    throw std::runtime_error(what.toStdString());
+}
+
+QByteArray procFile(qint64 pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read /proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.readAll();
+}
+
+// A "Name:   123 kB" field of /proc/PID/status or smaps_rollup, in megabytes.
+double fieldMb(const QByteArray& text, const char* name) {
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024;
+    fail(QStringLiteral("no %1 in /proc").arg(QLatin1String(name)));
+}
+
+struct Memory {
+    double rss = 0, anon = 0, file = 0, shmem = 0; // VmRSS and its parts
+    double pss = 0, pssAnon = 0, pssFile = 0, pssShmem = 0;
+};
+
+Memory memoryOf(qint64 pid) {
+    const QByteArray status = procFile(pid, "status");
+    const QByteArray rollup = procFile(pid, "smaps_rollup");
+    return {fieldMb(status, "VmRSS"),    fieldMb(status, "RssAnon"),  fieldMb(status, "RssFile"),
+            fieldMb(status, "RssShmem"), fieldMb(rollup, "Pss"),      fieldMb(rollup, "Pss_Anon"),
+            fieldMb(rollup, "Pss_File"), fieldMb(rollup, "Pss_Shmem")};
+}
+
+void printMemory(const char* who, const char* when, const Memory& m) {
+    std::printf("%s, %s: VmRSS %.1f MB (anon %.1f, file %.1f, shmem %.1f); Pss %.1f MB (anon "
+                "%.1f, file %.1f, shmem %.1f)\n",
+                who, when, m.rss, m.anon, m.file, m.shmem, m.pss, m.pssAnon, m.pssFile, m.pssShmem);
+}
+
+// Nanoseconds the scheduler has run each thread of the process: the first field of its
+// schedstat. The X connection's reader and Qt's pool threads count too; pool threads that end
+// take their time with them, so a stretch counts the threads alive at its end.
+using Runtimes = QHash<QString, std::uint64_t>;
+
+Runtimes runtimesOf(qint64 pid) {
+    Runtimes r;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (file.open(QIODevice::ReadOnly))
+            r.insert(tid, file.readAll().split(' ').first().toULongLong());
+    }
+    return r;
+}
+
+// Seconds run between two readings, by every thread and by the main thread alone.
+struct Ran {
+    double all = 0, main = 0;
+};
+
+Ran ranBetween(qint64 pid, const Runtimes& before, const Runtimes& after) {
+    Ran ran;
+    for (auto i = after.cbegin(); i != after.cend(); ++i) {
+        const double s = double(i.value() - before.value(i.key(), 0)) / 1e9;
+        ran.all += s;
+        if (i.key() == QString::number(pid))
+            ran.main = s;
+    }
+    return ran;
+}
+
+// Percent of one core over `seconds` of the process left alone.
+Ran idleOf(qint64 pid, int seconds) {
+    const Runtimes before = runtimesOf(pid);
+    const double start = realSeconds();
+    QThread::sleep(seconds);
+    const double spent = realSeconds() - start;
+    const Ran ran = ranBetween(pid, before, runtimesOf(pid));
+    return {100.0 * ran.all / spent, 100.0 * ran.main / spent};
+}
+
+void printIdle(const char* who, const char* what, int seconds, const Ran& i) {
+    std::printf("%s, %s, %d s: %.4f %% of one core (main thread %.4f %%)\n", who, what, seconds,
+                i.all, i.main);
+}
+
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments, const QString& folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("VERDANE_DATABASE"),
+                   QStringLiteral("sqlite:") + folder + QStringLiteral("/refstore.db"));
+        env.insert(QStringLiteral("VERDANE_PASSWORD_KEY_FILE"),
+                   folder + QStringLiteral("/password.key"));
+        env.remove(QStringLiteral("VERDANE_WINDOWED"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(folder);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted())
+            fail(QStringLiteral("cannot start %1: %2").arg(program, m_process.errorString()));
+        m_started = realSeconds();
+    }
+    ~Child() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    qint64 pid() {
+        if (m_process.state() != QProcess::Running)
+            fail(QStringLiteral("%1 ended early: %2")
+                     .arg(m_process.program(),
+                          QString::fromLocal8Bit(m_process.readAllStandardError())));
+        return m_process.processId();
+    }
+    // Sleeps until `ms` after the start.
+    void waitUntil(int ms) const {
+        const double left = m_started + ms / 1000.0 - realSeconds();
+        if (left > 0)
+            QThread::usleep(static_cast<unsigned long>(left * 1e6));
+    }
+
+private:
+    QProcess m_process;
+    double m_started = 0;
+};
+
+// The "Finished=" line of the INI file, which every complete start writes anew; empty when
+// there is none.
+QByteArray finishedLine(const QString& folder) {
+    QFile ini(folder + QStringLiteral("/VerdaneDB.ini"));
+    if (!ini.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : ini.readAll().split('\n'))
+        if (line.trimmed().toLower().startsWith("finished="))
+            return line.trimmed();
+    return {};
+}
+
+void xdotoolClick(QPointF at) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(int(at.x())),
+                QString::number(int(at.y())), QStringLiteral("click"), QStringLiteral("1")});
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        fail(QStringLiteral("xdotool failed: %1")
+                 .arg(QString::fromLocal8Bit(tool.readAllStandardError())));
+}
+
+QPointF reaching(const WallFixture& f, const ui::Control& control, QPointF at) {
+    if (f.window.controlAt(at) != &control)
+        fail(QStringLiteral("a click at (%1, %2) does not reach %3")
+                 .arg(at.x())
+                 .arg(at.y())
+                 .arg(control.name()));
+    return at;
+}
+
+// Where the "Quick Actions" tab header and then its "Start Screensaver" button are on the
+// overview as a start leaves it, and the overview's own navigation button, which stops a tour
+// without zooming.
+struct ClickPoints {
+    QPointF quickActions, startScreensaver, ownButton;
+};
+
+ClickPoints clickPoints() {
+    WallFixture f;
+    f.revealAll();
+    f.main.PanelZoom(kOverviewSection);
+    f.main.layoutIfNeeded();
+    const ui::TabItem& tab = *Overview1->TabItem2;
+    ClickPoints points;
+    points.quickActions =
+        reaching(f, tab, tab.parent()->transformToWindow().mapRect(tab.headerRect()).center());
+    f.window.click(points.quickActions);
+    f.app.processMessages();
+    const ui::Control& button = *Overview1->btnScreenSaverStart;
+    points.startScreensaver = reaching(f, button, button.windowRect().center());
+    const ui::Control& own =
+        *Overview1->btnNav[std::size_t(moduleInfo(kOverviewSection).navButton)];
+    points.ownButton = reaching(f, own, own.windowRect().center());
+    return points;
+}
+
+void printComparison(const char* when, const Memory& program, const Memory& baseline) {
+    std::printf("%s: VmRSS %.1f MB against the baseline's %.1f MB: +%.1f MB, ratio %.2f; Pss "
+                "+%.1f MB, ratio %.2f\n",
+                when, program.rss, baseline.rss, program.rss - baseline.rss,
+                program.rss / baseline.rss, program.pss - baseline.pss, program.pss / baseline.pss);
+}
+
+int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString& baseline,
+        const QString& folder) {
+    const ClickPoints points = clickPoints();
+
+    Memory baseStart, baseEnd;
+    Ran baseIdle;
+    {
+        Child bare(baseline, {}, folder);
+        bare.waitUntil(kSettleMs);
+        baseStart = memoryOf(bare.pid());
+        printMemory("baseline", "window shown", baseStart);
+        baseIdle = idleOf(bare.pid(), idleSeconds);
+        printIdle("baseline", "one label a second", idleSeconds, baseIdle);
+        baseEnd = memoryOf(bare.pid());
+        printMemory("baseline", "at the end", baseEnd);
+    }
+
+    // A folder used before already records a start: this one's is the next "Finished=".
+    const QByteArray finishedBefore = finishedLine(folder);
+    Child program(verdane, {QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")},
+                  folder);
+    const double launched = realSeconds();
+    for (QByteArray now = finishedBefore; now.isEmpty() || now == finishedBefore;
+         now = finishedLine(folder)) {
+        if ((realSeconds() - launched) * 1000 > kStartTimeoutMs)
+            fail(QStringLiteral("the start did not finish"));
+        program.pid();
+        QThread::msleep(100);
+    }
+    std::printf("verdane: start finished %.1f s after launch\n", realSeconds() - launched);
+    QThread::msleep(kSettleMs);
+    const Memory afterStart = memoryOf(program.pid());
+    printMemory("verdane", "after the start", afterStart);
+    const Ran idle = idleOf(program.pid(), idleSeconds);
+    printIdle("verdane", "overview, both clocks", idleSeconds, idle);
+    const Memory afterStartIdle = memoryOf(program.pid());
+    printMemory("verdane", "after the start and the idle stretch", afterStartIdle);
+
+    program.waitUntil(kInactivityMs + kSettleMs);
+    xdotoolClick(points.quickActions);
+    QThread::msleep(1000);
+    const Runtimes tourStart = runtimesOf(program.pid());
+    xdotoolClick(points.startScreensaver);
+    QThread::sleep(cycleSeconds);
+    const double tourCpu = ranBetween(program.pid(), tourStart, runtimesOf(program.pid())).all;
+    std::printf("verdane: cpu over the %d s of the tour %.2f s\n", cycleSeconds, tourCpu);
+    // The tour zooms 30 times; a click that missed leaves only the clocks' cost.
+    if (tourCpu < 5 * idle.all / 100 * cycleSeconds)
+        fail(QStringLiteral("the tour did not run: no more cpu than idle"));
+    const Memory afterCycle = memoryOf(program.pid());
+    printMemory("verdane", "after a tour cycle", afterCycle);
+    // The tour ended its cycle on the overview; a touch there stops it where it is.
+    xdotoolClick(points.ownButton);
+    const Ran idleAfter = idleOf(program.pid(), idleSeconds);
+    printIdle("verdane", "overview after the tour, both clocks", idleSeconds, idleAfter);
+    const Memory afterCycleIdle = memoryOf(program.pid());
+    printMemory("verdane", "after a tour cycle and the idle stretch", afterCycleIdle);
+
+    printComparison("after the start", afterStart, baseStart);
+    printComparison("after the start and the idle stretch", afterStartIdle, baseEnd);
+    printComparison("after a tour cycle", afterCycle, baseEnd);
+    printComparison("after a tour cycle and the idle stretch", afterCycleIdle, baseEnd);
+    std::printf("idle: %.4f %% and %.4f %% (after the tour) against the baseline's %.4f %% of one "
+                "core: ratios %.2f and %.2f (target <= 0.05 %%)\n",
+                idle.all, idleAfter.all, baseIdle.all, idle.all / baseIdle.all,
+                idleAfter.all / baseIdle.all);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc != 6 || std::atoi(argv[1]) <= 0 || std::atoi(argv[2]) <= 0) {
+        std::fprintf(stderr, "usage: xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE "
+                             "DEMO-FOLDER   (DISPLAY: an X server of 1920 x 1080)\n");
+        return 2;
+    }
+    // The click points are laid out offscreen; the programs measured get the X server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        return run(std::atoi(argv[1]), std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]),
+                   QString::fromLocal8Bit(argv[4]),
+                   QDir(QString::fromLocal8Bit(argv[5])).absolutePath());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "xserver_bench: %s\n", e.what());
+        return 1;
+    }
+}
