@@ -8,9 +8,19 @@ TData1* Data1 = nullptr;
 namespace {
 
 // A server that takes the connection and never answers would otherwise hold the start for ever.
-constexpr int kDefaultTimeoutSeconds = 20;
 
 } // namespace
+
+std::optional<int> databaseTimeoutSeconds() {
+    const QString setting = qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT");
+    if (setting.isEmpty())
+        return kDefaultDatabaseTimeoutSeconds;
+    bool isNumber = false;
+    const int seconds = setting.toInt(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return std::nullopt;
+    return seconds;
+}
 
 TData1::TData1() : QParam206(FDConnection1), QEventlog_Recent(FDConnection1) {
     Data1 = this;
@@ -24,17 +34,14 @@ TData1::TData1() : QParam206(FDConnection1), QEventlog_Recent(FDConnection1) {
         m_settingError = QStringLiteral("VERDANE_DATABASE=%1 is not understood: give sqlite:PATH "
                                         "for the embedded database, or leave it unset for ODBC")
                              .arg(database);
-    const QString timeout = qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT");
-    bool isNumber = timeout.isEmpty();
-    const int seconds = isNumber ? kDefaultTimeoutSeconds : timeout.toInt(&isNumber);
-    if (isNumber && seconds > 0)
-        FDConnection1.setTimeoutSeconds(seconds);
+    if (const std::optional<int> seconds = databaseTimeoutSeconds())
+        FDConnection1.setTimeoutSeconds(*seconds);
     else if (m_settingError.isEmpty())
         m_settingError = QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not understood: give a "
                                         "whole number of seconds above 0, or leave it unset for "
                                         "%2 s")
-                             .arg(timeout)
-                             .arg(kDefaultTimeoutSeconds);
+                             .arg(qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT"))
+                             .arg(kDefaultDatabaseTimeoutSeconds);
 
     QParam206.setName(QStringLiteral("QParam206"));
     QParam206.sql() << QStringLiteral("select") << QStringLiteral("  LOOKUP,")

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class TData1 {
 public:
     TData1();
@@ -34,3 +36,8 @@ private:
 };
 
 extern TData1* Data1;
+
+// How long a login or a query may wait for the database: VERDANE_DATABASE_TIMEOUT in seconds,
+// kDefaultDatabaseTimeoutSeconds when unset; none when it is not a whole number above 0.
+inline constexpr int kDefaultDatabaseTimeoutSeconds = 20;
+std::optional<int> databaseTimeoutSeconds();

@@ -43,9 +43,6 @@ constexpr auto kUsage =
     "~/.config/verdane/password.key), VERDANE_DATABASE, ODBCINI, ODBCSYSINI and\n"
     "VERDANE_DATABASE_TIMEOUT (seconds to wait for the database, default 20).\n";
 
-constexpr int kDefaultTimeoutSeconds = 20;
-constexpr int kLongestTimeoutSeconds = 3600;
-
 enum class Verdict { Ok, Warning, Failed };
 
 // Driver messages run over several lines; a step has one.
@@ -164,18 +161,14 @@ void withinDeadline(int seconds, const QString& step, const QString& subject, co
 }
 
 int timeoutSeconds() {
-    const QString setting = qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT");
-    if (setting.isEmpty())
-        return kDefaultTimeoutSeconds;
-    bool ok = false;
-    const int seconds = setting.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > kLongestTimeoutSeconds)
+    const std::optional<int> seconds = databaseTimeoutSeconds();
+    if (!seconds)
         fail(QStringLiteral("settings"),
-             QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not a number of seconds").arg(setting),
-             QStringLiteral("give a whole number from 1 to %1, or leave it unset for %2 s")
-                 .arg(kLongestTimeoutSeconds)
-                 .arg(kDefaultTimeoutSeconds));
-    return seconds;
+             QStringLiteral("VERDANE_DATABASE_TIMEOUT=%1 is not a number of seconds")
+                 .arg(qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT")),
+             QStringLiteral("give a whole number of seconds above 0, or leave it unset for %1 s")
+                 .arg(kDefaultDatabaseTimeoutSeconds));
+    return *seconds;
 }
 
 bool mayWrite(const QString& path, int mode) {
