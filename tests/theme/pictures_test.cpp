@@ -25,6 +25,8 @@ TEST(Pictures, HaveTheirSizesAndShowAShapeOnATransparentGround) {
         EXPECT_EQ(c.picture.size(), c.size);
         ASSERT_EQ(image.size(), c.size);
         EXPECT_TRUE(image.hasAlphaChannel());
+        // A picture out of view is released and drawn again when it returns: the same pixels.
+        EXPECT_EQ(c.picture.drawnAt(c.size), image);
         qsizetype opaque = 0, transparent = 0;
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

@@ -122,6 +122,24 @@ void Button::paint(QPainter& painter) const {
                    effectiveTextSettings(), *this);
 }
 
+// --- Picture
+
+const QImage& Picture::image(const Window* window) const {
+    if (m_image.isNull())
+        m_image = m_draw(m_size);
+    m_frame = frameOf(window);
+    holdFor(window);
+    return m_image;
+}
+
+KeptWhileDrawn::Released Picture::releaseDrawnBefore(std::uint64_t oldest) const {
+    if (m_frame >= oldest)
+        return {0, true};
+    const qsizetype bytes = m_image.sizeInBytes();
+    m_image = QImage();
+    return {bytes, false};
+}
+
 // --- Rectangle
 
 Rectangle::Rectangle(QString name) : Control(std::move(name)) {
@@ -155,8 +173,18 @@ void Rectangle::setRadius(float radius, Corners corners) {
 void Rectangle::setPicture(const Picture* picture, PictureMode mode) {
     m_picture = picture;
     m_mode = mode;
+    m_scaled = QImage();
     m_scaledFor = QSize();
     invalidate();
+}
+
+KeptWhileDrawn::Released Rectangle::releaseDrawnBefore(std::uint64_t oldest) const {
+    if (m_scaledFrame >= oldest)
+        return {0, true};
+    const qsizetype bytes = m_scaled.sizeInBytes();
+    m_scaled = QImage();
+    m_scaledFor = QSize();
+    return {bytes, false};
 }
 
 OpaqueRect Rectangle::opaqueArea() const {
@@ -175,13 +203,15 @@ void Rectangle::paint(QPainter& painter) const {
     else
         painter.setClipRect(r, Qt::IntersectClip);
     if (m_mode == PictureMode::OwnSize) {
-        painter.drawImage(QPointF(0, 0), m_picture->image());
+        painter.drawImage(QPointF(0, 0), m_picture->image(window()));
     } else {
         const QSize device = painter.transform().mapRect(r).toAlignedRect().size();
         if (device != m_scaledFor && !device.isEmpty()) {
             m_scaled = m_picture->drawnAt(device);
             m_scaledFor = device;
         }
+        m_scaledFrame = frameOf(window());
+        holdFor(window());
         painter.drawImage(r, m_scaled);
     }
     painter.restore();

@@ -10,8 +10,9 @@
 
 namespace ui {
 
-// An image drawn on first use and kept: large pictures cost memory only once they are shown.
-class Picture {
+// An image drawn on first use and kept while it is drawn: large pictures cost memory only while
+// they are shown. Drawing is deterministic, so a picture released and drawn again is the same.
+class Picture : public KeptWhileDrawn {
 public:
     Picture(QSize size, std::function<QImage(QSize)> draw)
         : m_size(size), m_draw(std::move(draw)) {}
@@ -19,19 +20,20 @@ public:
     // Drawn at another size and not kept: a picture stretched over a control is drawn at the
     // size it is shown at, not kept at its own and scaled down.
     QImage drawnAt(QSize size) const { return m_draw(size); }
-    const QImage& image() const {
-        if (m_image.isNull())
-            m_image = m_draw(m_size);
-        return m_image;
-    }
+    // At its own size, for a frame of `window`; drawn outside a window, it is kept.
+    const QImage& image(const Window* window = nullptr) const;
 
 private:
+    Released releaseDrawnBefore(std::uint64_t oldest) const override;
+    qsizetype bytesHeldNow() const override { return m_image.sizeInBytes(); }
+
     QSize m_size;
     std::function<QImage(QSize)> m_draw;
     mutable QImage m_image;
+    mutable std::uint64_t m_frame = 0; // the window's frame it was last drawn in
 };
 
-class Rectangle : public Control {
+class Rectangle : public Control, public KeptWhileDrawn {
 public:
     enum class PictureMode { Stretch, OwnSize };
 
@@ -51,13 +53,18 @@ public:
     OpaqueRect opaqueArea() const override;
 
 private:
+    Released releaseDrawnBefore(std::uint64_t oldest) const override;
+    qsizetype bytesHeldNow() const override { return m_scaled.sizeInBytes(); }
+
     Box m_box;
     mutable BoxPaintCache m_boxCache;
     const Picture* m_picture = nullptr;
     PictureMode m_mode = PictureMode::Stretch;
-    // A stretched picture is scaled once per device size, not on every frame.
+    // A stretched picture is drawn once per device size, not on every frame, and released when
+    // the rectangle has not been drawn for a while.
     mutable QImage m_scaled;
     mutable QSize m_scaledFor;
+    mutable std::uint64_t m_scaledFrame = 0;
 };
 
 } // namespace ui

@@ -50,8 +50,8 @@ namespace {
 // draw.
 constexpr std::uint64_t kKeptFrames = 48;
 
-// The first block of the list of those holding images. One user-interface thread.
-const TextBlock* g_firstListed = nullptr;
+// The first of the holders of images, listed through the holders themselves.
+const KeptWhileDrawn* g_firstListed = nullptr;
 
 // Small images live among the other small blocks of the heap, which frees whole pages only when
 // asked: past this much released, the pages they leave empty go back to the system.
@@ -59,11 +59,15 @@ constexpr qsizetype kTrimAfterBytes = 256 * 1024;
 
 } // namespace
 
-TextBlock::~TextBlock() {
+KeptWhileDrawn::~KeptWhileDrawn() {
     delist();
 }
 
-void TextBlock::enlist(const Window* window) const {
+std::uint64_t KeptWhileDrawn::frameOf(const Window* window) {
+    return window ? window->frameNumber() : 0;
+}
+
+void KeptWhileDrawn::holdFor(const Window* window) const {
     m_window = window;
     if (m_listed)
         return;
@@ -75,7 +79,7 @@ void TextBlock::enlist(const Window* window) const {
     m_listed = true;
 }
 
-void TextBlock::delist() const {
+void KeptWhileDrawn::delist() const {
     if (!m_listed)
         return;
     (m_prev ? m_prev->m_next : g_firstListed) = m_next;
@@ -85,26 +89,20 @@ void TextBlock::delist() const {
     m_listed = false;
 }
 
-void TextBlock::releaseUnused(const Window& window) {
+void KeptWhileDrawn::releaseUnused(const Window& window) {
     const std::uint64_t frame = window.frameNumber();
     if (frame <= kKeptFrames)
         return;
     static qsizetype released = 0;
-    for (const TextBlock* b = g_firstListed; b;) {
-        const TextBlock* next = b->m_next;
-        if (b->m_window == &window) {
-            bool holding = false;
-            for (Rendered& r : b->m_images) {
-                if (!r.image.isNull() && r.frame + kKeptFrames < frame) {
-                    released += r.image.sizeInBytes();
-                    r = Rendered();
-                }
-                holding |= !r.image.isNull();
-            }
-            if (!holding)
-                b->delist();
+    for (const KeptWhileDrawn* h = g_firstListed; h;) {
+        const KeptWhileDrawn* next = h->m_next;
+        if (h->m_window == &window) {
+            const Released r = h->releaseDrawnBefore(frame - kKeptFrames);
+            released += r.bytes;
+            if (!r.holding)
+                h->delist();
         }
-        b = next;
+        h = next;
     }
     if (released >= kTrimAfterBytes) {
         malloc_trim(0);
@@ -112,11 +110,29 @@ void TextBlock::releaseUnused(const Window& window) {
     }
 }
 
-qsizetype TextBlock::bytesHeld() {
+qsizetype KeptWhileDrawn::bytesHeld() {
     qsizetype bytes = 0;
-    for (const TextBlock* b = g_firstListed; b; b = b->m_next)
-        for (const Rendered& r : b->m_images)
-            bytes += r.image.sizeInBytes();
+    for (const KeptWhileDrawn* h = g_firstListed; h; h = h->m_next)
+        bytes += h->bytesHeldNow();
+    return bytes;
+}
+
+KeptWhileDrawn::Released TextBlock::releaseDrawnBefore(std::uint64_t oldest) const {
+    Released released;
+    for (Rendered& r : m_images) {
+        if (!r.image.isNull() && r.frame < oldest) {
+            released.bytes += r.image.sizeInBytes();
+            r = Rendered();
+        }
+        released.holding |= !r.image.isNull();
+    }
+    return released;
+}
+
+qsizetype TextBlock::bytesHeldNow() const {
+    qsizetype bytes = 0;
+    for (const Rendered& r : m_images)
+        bytes += r.image.sizeInBytes();
     return bytes;
 }
 
@@ -281,12 +297,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(QPointF(x, y));
     Window* window = owner.window();
-    const std::uint64_t frame = window ? window->frameNumber() : 0;
+    const std::uint64_t frame = frameOf(window);
     // Copied to whole device pixels, so the copy is exact; stretched where it falls.
     auto show = [&](Rendered& r) {
         r.used = ++m_draws;
         r.frame = frame;
-        enlist(window);
+        holdFor(window);
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
             blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, ratio);

@@ -40,20 +40,57 @@ inline constexpr StyledSettings kAllStyled = StyledSettings(1 | 2 | 4 | 8);
 TextSettings resolveText(const TextSettings& own, const TextSettings& style, StyledSettings styled);
 QFont makeFont(const TextSettings& s);
 
+// Something holding images drawn for a window, which gives them back once that window has drawn
+// them in none of its last frames (releaseUnused, after each frame) and draws them again when
+// they come back into view: a wall that runs for months holds what its view needs, not what
+// every screen and scale it has ever shown needed. One list of holders, one user-interface
+// thread.
+class KeptWhileDrawn {
+public:
+    KeptWhileDrawn(const KeptWhileDrawn&) = delete;
+    KeptWhileDrawn& operator=(const KeptWhileDrawn&) = delete;
+
+    // Releases what `window` has not drawn in its last frames, of every holder.
+    static void releaseUnused(const Window& window);
+    // Bytes of the images all holders hold now.
+    static qsizetype bytesHeld();
+
+protected:
+    struct Released {
+        qsizetype bytes = 0;
+        bool holding = false; // something drawn since `oldest` is still held
+    };
+
+    KeptWhileDrawn() = default;
+    ~KeptWhileDrawn();
+    // The frame of `window` being drawn now (0 without a window).
+    static std::uint64_t frameOf(const Window* window);
+    // Puts this holder on the list for `window`, whose frames it is drawn in.
+    void holdFor(const Window* window) const;
+
+private:
+    // Releases what was last drawn before frame `oldest`.
+    virtual Released releaseDrawnBefore(std::uint64_t oldest) const = 0;
+    virtual qsizetype bytesHeldNow() const = 0;
+    void delist() const;
+
+    // Compared, never followed.
+    mutable const Window* m_window = nullptr;
+    mutable const KeptWhileDrawn* m_prev = nullptr;
+    mutable const KeptWhileDrawn* m_next = nullptr;
+    mutable bool m_listed = false;
+};
+
 // A text laid out once and rendered into images, which later frames copy: drawing the glyphs
 // anew each frame would cost most of a frame. An image is rendered for a scale met in two frames
 // in a row (a view at rest) and kept for the two last such scales (the wall and a module screen).
 // A scale met once (a zoom passes through a new one every frame) shrinks the nearest larger
 // image, or, without one, is rendered into the image kept for motion, so that the last frame of a
 // zoom is exact. Text, font or alignment changes lay out again and drop the images. An image its
-// window has not drawn for a while is released (releaseUnused), so a wall that runs for months
-// holds the images its view needs, not those of every screen and scale it has ever shown.
-class TextBlock {
+// window has not drawn for a while is released.
+class TextBlock : public KeptWhileDrawn {
 public:
     TextBlock() = default;
-    ~TextBlock();
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
 
     // Draws `text` inside `box`, aligned as `s` says, for `owner`, whose window's frame count
     // tells a view at rest from a zoom.
@@ -62,12 +99,6 @@ public:
     // How far `text` advances on one line in the font of `s`; measured once per text and font,
     // so a layout run every frame of a zoom measures nothing.
     qreal advance(const QString& text, const TextSettings& s) const;
-
-    // Releases the images of every block that `window` has not drawn in its last frames. A view
-    // at rest keeps what its repaints draw; the rest is rendered again when it comes into view.
-    static void releaseUnused(const Window& window);
-    // Bytes of the images all blocks hold now.
-    static qsizetype bytesHeld();
 
 private:
     struct Rendered {
@@ -85,8 +116,8 @@ private:
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
-    void enlist(const Window* window) const;
-    void delist() const;
+    Released releaseDrawnBefore(std::uint64_t oldest) const override;
+    qsizetype bytesHeldNow() const override;
 
     mutable QStaticText m_static;
     mutable QString m_text;
@@ -101,12 +132,6 @@ private:
     mutable qreal m_seenScaleX = 0;
     mutable qreal m_seenScaleY = 0;
     mutable std::uint64_t m_seenFrame = ~std::uint64_t(0); // none yet
-    // The blocks that hold images, in a list through the blocks themselves, with the window
-    // they were last drawn in (compared, never followed).
-    mutable const Window* m_window = nullptr;
-    mutable const TextBlock* m_prev = nullptr;
-    mutable const TextBlock* m_next = nullptr;
-    mutable bool m_listed = false;
 };
 
 } // namespace ui

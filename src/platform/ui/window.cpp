@@ -81,7 +81,7 @@ void Window::paintNow() {
     ++m_frames;
     if (render(region))
         ++m_framesShown;
-    TextBlock::releaseUnused(*this);
+    KeptWhileDrawn::releaseUnused(*this);
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks

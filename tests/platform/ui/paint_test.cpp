@@ -10,6 +10,9 @@
 #include "platform/ui/text.h"
 #include "platform/ui/window.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+
 namespace {
 
 class PaintTest : public PaintRig {
@@ -128,7 +131,7 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
     }
     const QRect area(70, 10, 120, 30);
     const QImage before = window.image().copy(area);
-    const qsizetype held = ui::TextBlock::bytesHeld();
+    const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
     ASSERT_GT(held, 0);
 
     still.setVisible(false);
@@ -136,7 +139,7 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
         ticking.setText(QString::number(n % 10));
         app.processMessages();
     }
-    EXPECT_LT(ui::TextBlock::bytesHeld(), held) << "the hidden text still holds its image";
+    EXPECT_LT(ui::KeptWhileDrawn::bytesHeld(), held) << "the hidden text still holds its image";
 
     still.setVisible(true);
     for (int pass = 0; pass < 2; ++pass) {
@@ -144,6 +147,50 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
         app.processMessages();
     }
     EXPECT_EQ(window.image().copy(area), before);
+}
+
+// A picture out of view for long gives its image back, kept at its own size or drawn at the size
+// shown, and draws the same pixels when it returns.
+TEST_F(PaintTest, PictureOutOfViewReleasesItsImageAndComesBackTheSame) {
+    const ui::Picture picture(QSize(60, 40), [](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.width() / 60.0, size.height() / 40.0);
+        QLinearGradient g(0, 0, 60, 0);
+        g.setColorAt(0, Qt::blue);
+        g.setColorAt(1, QColor(255, 200, 0, 128));
+        p.setBrush(g);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(3, 2, 53, 35));
+        return image;
+    });
+    auto& ticking = form.add<ui::Rectangle>("ticking");
+    ticking.setBounds(150, 80, 10, 10);
+    auto& shown = form.add<ui::Rectangle>("shown");
+    shown.setBounds(70, 10, 90, 60);
+    const QRect area(70, 10, 90, 60);
+    for (const auto mode :
+         {ui::Rectangle::PictureMode::OwnSize, ui::Rectangle::PictureMode::Stretch}) {
+        shown.setPicture(&picture, mode);
+        app.processMessages();
+        const QImage before = window.image().copy(area);
+        const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
+        ASSERT_GT(held, 0);
+
+        shown.setVisible(false);
+        for (int n = 0; n < 60; ++n) {
+            ticking.setFill(n % 2 ? Qt::white : Qt::black);
+            app.processMessages();
+        }
+        EXPECT_LE(ui::KeptWhileDrawn::bytesHeld(), held - 60 * 40 * 4)
+            << "the hidden picture still holds its image";
+
+        shown.setVisible(true);
+        app.processMessages();
+        EXPECT_EQ(window.image().copy(area), before);
+    }
 }
 
 TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
