@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ui {
@@ -244,18 +245,19 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRa
     into.scaleY = scaleY;
 }
 
-// The same pixels as render() gives, in the top left corner of the scratch image; glyph edges
-// past the text's own pixels land outside them, never in them, as they would be cut off there.
+// The same pixels as render() gives, in the top left corner of the scratch image: only they are
+// cleared and copied; glyph edges past them land in the rest of the image, which nobody reads.
 bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) const {
     const QSize pixels = pixelsAt(scaleX, scaleY);
     if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
         return false;
     QImage& image = scratch();
-    if (image.width() < pixels.width() || image.height() < pixels.height()) {
+    if (image.width() < pixels.width() || image.height() < pixels.height())
         image = QImage(pixels.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
-    }
     image.setDevicePixelRatio(1);
-    image.fill(Qt::transparent);
+    const auto rowBytes = std::size_t(pixels.width()) * sizeof(QRgb);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memset(image.scanLine(y), 0, rowBytes);
     paintGlyphs(image, scaleX, scaleY);
     image.setDevicePixelRatio(pixelRatio);
     return true;
