@@ -12,6 +12,8 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace ui {
 
@@ -156,6 +158,8 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
     option.setWrapMode(s.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     m_static.setTextOption(option);
     m_static.prepare(QTransform(), m_font);
+    // Drawn before: the text changed since, and may change again before it is drawn twice.
+    m_changed = m_draws > 0;
     m_valid = true;
     m_advance = -1;
     for (Rendered& r : m_images)
@@ -184,16 +188,17 @@ constexpr qreal kLargestGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
 
-// Draws `image` over `target` (device pixels), stretched when their sizes differ, with the
-// painter at device coordinates meanwhile.
-void blit(QPainter& painter, const QRectF& target, const QImage& image, qreal ratio) {
-    const bool exact = target.size() == QSizeF(image.size());
+// Draws the `source` pixels of `image` over `target` (device pixels), stretched when their sizes
+// differ, with the painter at device coordinates meanwhile.
+void blit(QPainter& painter, const QRectF& target, const QImage& image, const QRect& source,
+          qreal ratio) {
+    const bool exact = target.size() == QSizeF(source.size());
     const QRectF logical(target.topLeft() / ratio, target.size() / ratio);
     auto draw = [&] {
         if (exact)
-            painter.drawImage(logical.topLeft(), image);
+            painter.drawImage(logical.topLeft(), image, source);
         else
-            painter.drawImage(logical, image, QRectF(QPointF(), QSizeF(image.size())));
+            painter.drawImage(logical, image, QRectF(source));
     };
     const QTransform world = painter.worldTransform();
     painter.setWorldTransform(QTransform());
@@ -217,30 +222,61 @@ void blit(QPainter& painter, const QRectF& target, const QImage& image, qreal ra
     painter.setWorldTransform(world);
 }
 
+// A text drawn once before it changes again (a clock's seconds) is rendered here and copied
+// from here, so that a tick neither allocates an image nor starts a paint engine: this image
+// keeps its engine between uses. Texts larger than this take an image of their own.
+constexpr int kScratchPixels = 512 * 128;
+QImage& scratch() {
+    static QImage image;
+    return image;
+}
+
 } // namespace
 
-// One pixel of border on each side keeps smoothed glyph edges inside the image. An image keeps
-// the paint engine it was drawn with until it goes (half a kilobyte and more, for each of a
-// thousand images), so the kept image is a copy of the one drawn.
-void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const {
+// One pixel of border on each side keeps smoothed glyph edges inside the image.
+QSize TextBlock::pixelsAt(qreal scaleX, qreal scaleY) const {
     const QSizeF size = m_static.size();
-    const QSize pixels(int(std::ceil(size.width() * scaleX)) + 2,
-                       int(std::ceil(size.height() * scaleY)) + 2);
-    QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+    return {int(std::ceil(size.width() * scaleX)) + 2, int(std::ceil(size.height() * scaleY)) + 2};
+}
+
+void TextBlock::paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(1, 1);
+    p.scale(scaleX, scaleY);
+    p.setFont(m_font);
+    p.setPen(m_settings.color);
+    p.drawStaticText(QPointF(0, 0), m_static);
+}
+
+// An image keeps the paint engine it was drawn with until it goes (half a kilobyte and more,
+// for each of a thousand images), so the kept image is a copy of the one drawn.
+void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const {
+    QImage drawn(pixelsAt(scaleX, scaleY), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
-    {
-        QPainter p(&drawn);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(1, 1);
-        p.scale(scaleX, scaleY);
-        p.setFont(m_font);
-        p.setPen(m_settings.color);
-        p.drawStaticText(QPointF(0, 0), m_static);
-    }
+    paintGlyphs(drawn, scaleX, scaleY);
     into.image = drawn.copy();
     into.image.setDevicePixelRatio(pixelRatio);
     into.scaleX = scaleX;
     into.scaleY = scaleY;
+}
+
+// The same pixels as render() gives, in the top left corner of the scratch image: only they are
+// cleared and copied; glyph edges past them land in the rest of the image, which nobody reads.
+bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) const {
+    const QSize pixels = pixelsAt(scaleX, scaleY);
+    if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
+        return false;
+    QImage& image = scratch();
+    if (image.width() < pixels.width() || image.height() < pixels.height())
+        image = QImage(pixels.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    const auto rowBytes = std::size_t(pixels.width()) * sizeof(QRgb);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memset(image.scanLine(y), 0, rowBytes);
+    paintGlyphs(image, scaleX, scaleY);
+    image.setDevicePixelRatio(pixelRatio);
+    return true;
 }
 
 TextBlock::Rendered* TextBlock::find(qreal scaleX, qreal scaleY) const {
@@ -305,12 +341,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         holdFor(window);
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
-            blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, ratio);
+            blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect(), ratio);
             return;
         }
         const qreal kx = sx / r.scaleX, ky = sy / r.scaleY;
         blit(painter, QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
-             r.image, ratio);
+             r.image, r.image.rect(), ratio);
     };
     const qreal pixelSize = qreal(m_font.pixelSize());
     if (pixelSize * sy > kLargestGlyph) {
@@ -333,6 +369,14 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     if (Rendered* r = find(sx, sy)) {
         show(*r);
+        return;
+    }
+    // Drawn once, not kept: a text at rest is kept from its second frame on.
+    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio)) {
+        ++m_draws;
+        const QSize pixels = pixelsAt(sx, sy);
+        const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
+        blit(painter, QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels), ratio);
         return;
     }
     if (!atRest) {

@@ -112,7 +112,10 @@ private:
     };
     bool sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const;
     void layOut(const QString& text, const TextSettings& s, float wrapWidth) const;
+    QSize pixelsAt(qreal scaleX, qreal scaleY) const;
+    void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const;
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
+    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) const;
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
@@ -125,7 +128,8 @@ private:
     mutable QFont m_font;
     mutable float m_wrapWidth = -1;
     mutable bool m_valid = false;
-    mutable qreal m_advance = -1; // not measured yet
+    mutable qreal m_advance = -1;   // not measured yet
+    mutable bool m_changed = false; // laid out again since it was last drawn
     // The two scales met at rest last, then the one for motion.
     mutable std::array<Rendered, 3> m_images;
     mutable std::uint64_t m_draws = 0;

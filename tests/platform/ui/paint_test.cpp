@@ -18,6 +18,17 @@ namespace {
 class PaintTest : public PaintRig {
 protected:
     PaintTest() : PaintRig(QSize(200, 100), 1, QRectF(10, 10, 50, 50)) {}
+
+    // A label of white text in the style's family.
+    ui::Label& whiteLabel(const char* name, float x, float y, float w, float h) {
+        ui::TextSettings s;
+        s.color = Qt::white;
+        auto& label = form.add<ui::Label>(name);
+        label.setBounds(x, y, w, h);
+        label.setTextSettings(s);
+        label.setStyledSettings(ui::Styled::Family);
+        return label;
+    }
 };
 
 TEST_F(PaintTest, FrameShowsTheTree) {
@@ -111,19 +122,34 @@ TEST_F(PaintTest, ProgressBarValueIsClippedAndFillsFromTheLeft) {
     EXPECT_EQ(at(102, 90), track);
 }
 
+// A text that changed since its last frame is drawn without an image of its own; it must show
+// the same pixels as once it rests and is copied from its image, whatever a wider text drawn
+// the same way left behind.
+TEST_F(PaintTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
+    auto& ticking = whiteLabel("ticking", 70.4f, 10.3f, 125, 40);
+    const QRect area(68, 8, 130, 44);
+    ticking.setText("WWWWWWWWWW");
+    app.processMessages();
+    ticking.setText("WWWWWWWWWX");
+    app.processMessages();
+    const qsizetype held = ui::TextBlock::bytesHeld();
+    ticking.setText("12:34:57");
+    app.processMessages();
+    EXPECT_LE(ui::TextBlock::bytesHeld(), held) << "a text drawn once keeps an image";
+    const QImage changed = window.image().copy(area);
+    for (int pass = 0; pass < 2; ++pass) {
+        ticking.invalidate();
+        app.processMessages();
+    }
+    EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << "a text at rest keeps its image";
+    EXPECT_EQ(window.image().copy(area), changed);
+}
+
 // A text out of view for long gives its images back, and draws the same pixels when it returns.
 TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
-    ui::TextSettings s;
-    s.color = Qt::white;
-    auto& still = form.add<ui::Label>("still");
-    still.setBounds(70, 10, 120, 30);
-    still.setTextSettings(s);
-    still.setStyledSettings(ui::Styled::Family);
+    auto& still = whiteLabel("still", 70, 10, 120, 30);
     still.setText("Static text");
-    auto& ticking = form.add<ui::Label>("ticking");
-    ticking.setBounds(70, 60, 120, 30);
-    ticking.setTextSettings(s);
-    ticking.setStyledSettings(ui::Styled::Family);
+    auto& ticking = whiteLabel("ticking", 70, 60, 120, 30);
     // Two paints of the text: later paints copy its image to whole pixels.
     for (int pass = 0; pass < 2; ++pass) {
         still.invalidate();
