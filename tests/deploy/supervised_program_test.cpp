@@ -22,10 +22,10 @@ TEST(SupervisedProgram, TellsTheServiceManagerEachStepOfItsStartAndPingsTheWatch
     // The X server first: it speaks the protocol too, and this socket is the program's alone.
     XDisplay display;
     NotifySocket socket;
-    qputenv("WATCHDOG_USEC", "2000000");
+    QProcessEnvironment watchdog;
+    watchdog.insert("WATCHDOG_USEC", "2000000");
     qunsetenv("WATCHDOG_PID");
-    DemoProgram program(folder.path(), display);
-    qunsetenv("WATCHDOG_USEC");
+    DemoProgram program(folder.path(), display, DemoProgram::kDemoArguments, watchdog);
 
     QByteArrayList seen;
     const bool started = socket.waitFor("STATUS=started in", kStartTimeoutMs, seen);

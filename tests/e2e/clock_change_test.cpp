@@ -28,16 +28,16 @@ TEST(ClockChange, StartAcrossTheAutumnChangeRecordsItsRealDuration) {
     // 10 s before 03:00 CEST falls back to 02:00 CET; the start takes about 20 s.
     const QDateTime target(QDate(2026, 10, 25), QTime(0, 59, 50), QTimeZone::utc());
     const qint64 offset = QDateTime::currentSecsSinceEpoch() - target.toSecsSinceEpoch();
-    qputenv("LD_PRELOAD", kFaketime);
-    qputenv("FAKETIME", QByteArray::number(-offset));
-    qputenv("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-    qputenv("TZ", "Europe/Berlin");
+    QProcessEnvironment faked;
+    faked.insert("LD_PRELOAD", kFaketime);
+    faked.insert("FAKETIME", QString::number(-offset));
+    faked.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    faked.insert("TZ", "Europe/Berlin");
     // The sanitizer runtime otherwise insists on coming first.
-    const QByteArray asan = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
-    auto program = std::make_unique<DemoProgram>(folder.path(), display);
-    qunsetenv("LD_PRELOAD");
-    qunsetenv("FAKETIME");
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    faked.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+    auto program =
+        std::make_unique<DemoProgram>(folder.path(), display, DemoProgram::kDemoArguments, faked);
     QString seen;
     ASSERT_TRUE(program->waitForStart(120000, seen)) << seen.toStdString();
 

@@ -23,9 +23,10 @@ class DemoProgram {
 public:
     // Starts `verdane KPA210 0 0` in `folder` on `display`, as the demo script does, or with
     // other `arguments`, and with the variables of `settings` added to the environment.
+    static inline const QStringList kDemoArguments{QStringLiteral("KPA210"), QStringLiteral("0"),
+                                                   QStringLiteral("0")};
     DemoProgram(const QString& folder, const XDisplay& display,
-                const QStringList& arguments = {QStringLiteral("KPA210"), QStringLiteral("0"),
-                                                QStringLiteral("0")},
+                const QStringList& arguments = kDemoArguments,
                 const QProcessEnvironment& settings = {});
     ~DemoProgram();
     DemoProgram(const DemoProgram&) = delete;

@@ -21,9 +21,8 @@ void RealProgramTest::startProgram(QSize windowed) {
         // view in the window's units, whatever the scale.
         settings.insert(QStringLiteral("VERDANE_SCALE"), QStringLiteral("off"));
     }
-    program = std::make_unique<DemoProgram>(
-        folder.path(), *display,
-        QStringList{QStringLiteral("KPA210"), QStringLiteral("0"), QStringLiteral("0")}, settings);
+    program = std::make_unique<DemoProgram>(folder.path(), *display, DemoProgram::kDemoArguments,
+                                            settings);
     iniBefore = program->iniText();
     // Built while the real program starts; its own start runs in virtual time.
     reference = std::make_unique<ReferenceScreen>(

@@ -20,9 +20,6 @@ public:
     // Gives the display back as it was; again, it does nothing.
     void restore();
 
-    bool suspendsScreenSaver() const { return m_suspended; }
-    bool disabledPowerManagement() const { return m_dpmsDisabled; }
-
 private:
     xcb_connection_t* m_connection = nullptr;
     bool m_suspended = false;
