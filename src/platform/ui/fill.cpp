@@ -166,9 +166,11 @@ bool streamFill(QPainter& painter, const QRectF& rect, const QBrush& brush) {
 
 } // namespace
 
-void fillOpaque(QPainter& painter, const QRectF& rect, const QBrush& brush) {
-    if (!streamFill(painter, rect, brush))
-        painter.fillRect(rect, brush);
+bool fillOpaque(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+    if (streamFill(painter, rect, brush))
+        return true;
+    painter.fillRect(rect, brush);
+    return false;
 }
 
 qsizetype streamedFillImageBytes() {

@@ -20,8 +20,9 @@ namespace ui {
 // Fills `rect` as painter.fillRect(rect, brush) does, pixel for pixel: large fills of an opaque
 // colour into an image of at least streamedFillImageBytes() go straight to memory, within the
 // painter's clip; anything else (a clip that is not one rectangle, a rotation, a translucent
-// brush or painter, smoothing, another pixel format, a small area) through the painter.
-void fillOpaque(QPainter& painter, const QRectF& rect, const QBrush& brush);
+// brush or painter, smoothing, another pixel format, a small area) through the painter. True
+// when some of it went straight to memory.
+bool fillOpaque(QPainter& painter, const QRectF& rect, const QBrush& brush);
 
 // Images of at least this many bytes have their large fills streamed: by default half the
 // last-level cache, beyond which ordinary stores lose on blocks of a frame.
