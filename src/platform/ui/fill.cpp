@@ -12,7 +12,6 @@
 #include <QRegion>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>

@@ -1,10 +1,11 @@
 // Opaque fills of frames larger than the processor's cache.
 //
-// A frame of a few times the last-level cache (3840 x 2160 is 33 MB) is painted in blocks (the
-// cells of a grid, one after the other): by the time a block is written the lines of the ones
-// before are being evicted, and every store first reads its line from memory. Streaming stores
-// write whole lines to memory without reading them, which at that size is two to three times
-// as fast; a frame that fits in the cache is faster with ordinary stores, which stay there.
+// A frame near the size of the last-level cache or larger (3840 x 2160 is 33 MB) is painted in
+// blocks (the cells of a grid, one after the other): by the time a block is written the lines
+// of the ones before are being evicted, and every store first reads its line from memory.
+// Streaming stores write whole lines to memory without reading them, which at that size is two
+// to three times as fast; a frame well inside the cache is faster with ordinary stores, which
+// keep it there.
 #pragma once
 
 #include <QtGlobal>

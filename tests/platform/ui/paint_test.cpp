@@ -240,13 +240,8 @@ TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
 // Glyphs past the painter's glyph cache are stretched from an image of smaller glyphs while the
 // text moves; the frame after it comes to rest draws it at its own scale, with sharp edges.
 TEST_F(PaintTest, LargeTextComingToRestIsDrawnAtItsOwnScale) {
-    auto& big = form.add<ui::Label>("big");
-    big.setBounds(100, 0, 16, 16);
+    auto& big = whiteLabel("big", 100, 0, 16, 16);
     big.setScale(6, 6);
-    ui::TextSettings s;
-    s.color = Qt::white;
-    big.setTextSettings(s);
-    big.setStyledSettings(ui::Styled::Family);
     big.setText("W");
     // Between the grey ground and white: the smoothed edges.
     auto edgePixels = [&] {
