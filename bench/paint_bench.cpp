@@ -1,7 +1,8 @@
 // Paint times of whole frames at 1920 x 1080 offscreen: the wall, one module filling the
 // window, the overview, a frame in the middle of a zoom from the wall into a module, and frames
-// anywhere on that zoom's path, each at a scale met for the first time. The wall and the zoom
-// frames also at 3840 x 2160: the same 1920 x 1080 design, the window scaling it by 2.
+// anywhere on that zoom's path, each at a scale met for the first time. The wall, the module,
+// the overview and the zoom frames also at 3840 x 2160: the same 1920 x 1080 design, the window
+// scaling it by 2.
 #include "wall_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -52,20 +53,22 @@ void BM_WallFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WallFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ModuleFrame(benchmark::State& state) {
-    setWindow(kFullHd);
-    // Lights sits in the cell of row 1, column 2.
-    setView(-1920, 0, 1);
+// The window showing the cell at (`x`, `y`) of the wall, at rest.
+void restingFrames(benchmark::State& state, QSize pixels, float x, float y) {
+    setWindow(pixels);
+    setView(x, y, 1);
     for (auto _ : state)
         fixture().paintFullFrame();
+}
+
+// Lights sits in the cell of row 1, column 2.
+void BM_ModuleFrame(benchmark::State& state) {
+    restingFrames(state, kFullHd, -1920, 0);
 }
 BENCHMARK(BM_ModuleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_OverviewFrame(benchmark::State& state) {
-    setWindow(kFullHd);
-    setView(0, 0, 1);
-    for (auto _ : state)
-        fixture().paintFullFrame();
+    restingFrames(state, kFullHd, 0, 0);
 }
 BENCHMARK(BM_OverviewFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -104,6 +107,16 @@ void BM_WallFrame4K(benchmark::State& state) {
     wallFrames(state, kFullHd * 2);
 }
 BENCHMARK(BM_WallFrame4K)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ModuleFrame4K(benchmark::State& state) {
+    restingFrames(state, kFullHd * 2, -1920, 0);
+}
+BENCHMARK(BM_ModuleFrame4K)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_OverviewFrame4K(benchmark::State& state) {
+    restingFrames(state, kFullHd * 2, 0, 0);
+}
+BENCHMARK(BM_OverviewFrame4K)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ZoomMovingFrame4K(benchmark::State& state) {
     zoomMovingFrames(state, kFullHd * 2);

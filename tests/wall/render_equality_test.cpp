@@ -6,16 +6,31 @@
 #include "modules/modules.h"
 
 #include "platform/ui/fade.h"
+#include "platform/ui/fill.h"
 
 #include <functional>
+#include <limits>
+#include <tuple>
 
 namespace {
 
 // At one pixel per unit, and at the scales that fit the design to a 2880 x 1620 screen, where
-// damage is rounded out to device pixels that units do not fill, and to a 3840 x 2160 one.
-class RenderEquality : public SystemTest, public ::testing::WithParamInterface<double> {
+// damage is rounded out to device pixels that units do not fill, and to a 3840 x 2160 one; each
+// with the large opaque fills of the incremental frames streamed past the cache (as on a screen
+// larger than the processor's cache) and without. The whole paint never streams.
+class RenderEquality : public SystemTest,
+                       public ::testing::WithParamInterface<std::tuple<double, bool>> {
 protected:
-    RenderEquality() : SystemTest(QSize(1920, 1080), GetParam()) { revealAll(); }
+    RenderEquality()
+        : SystemTest(QSize(1920, 1080), std::get<0>(GetParam())),
+          m_streamedBefore(ui::streamedFillImageBytes()) {
+        ui::setStreamedFillImageBytes(streamed() ? 0 : kNever);
+        revealAll();
+    }
+    ~RenderEquality() override { ui::setStreamedFillImageBytes(m_streamedBefore); }
+
+    static constexpr qsizetype kNever = std::numeric_limits<qsizetype>::max();
+    static bool streamed() { return std::get<1>(GetParam()); }
 
     void frame() { app.processMessages(); }
     ModuleScreen& screenInCell(int cellTag) { return main.screen(moduleInCell(cellTag).section); }
@@ -44,7 +59,9 @@ protected:
     // Pixels where the window's image differs from a whole paint of the same tree.
     std::string difference() const {
         const QImage shown = window.image();
+        ui::setStreamedFillImageBytes(kNever);
         const QImage whole = window.paintedWhole();
+        ui::setStreamedFillImageBytes(streamed() ? 0 : kNever);
         int count = 0;
         QPoint first;
         for (int y = 0; y < shown.height(); ++y) {
@@ -64,6 +81,9 @@ protected:
             .arg(whole.pixel(first), 8, 16)
             .toStdString();
     }
+
+private:
+    qsizetype m_streamedBefore;
 };
 
 TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
@@ -152,6 +172,7 @@ TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RenderEquality, ::testing::Values(1.0, 1.5, 2.0));
+INSTANTIATE_TEST_SUITE_P(Scales, RenderEquality,
+                         ::testing::Combine(::testing::Values(1.0, 1.5, 2.0), ::testing::Bool()));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "box.h"
 
 #include "blend.h"
+#include "fill.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -277,7 +278,7 @@ void drawPatches(QPainter& painter, const PixelGrid& grid, const Pieces& pieces,
         // An opaque colour is written straight into the pixels; anything else is blended row
         // by row, in strips.
         if (opaqueBrush && opacity * p.coverage >= 1)
-            painter.fillRect(p.rect, brush);
+            fillOpaque(painter, p.rect, brush);
         else
             fillInStrips(painter, grid, p.rect, brush);
         if (p.coverage != 1)
@@ -409,7 +410,7 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
                 !whole.isEmpty())
                 holes[n++] = whole;
         subtractHoles(r, std::span(holes.data(), n), [&](qreal x0, qreal y0, qreal x1, qreal y1) {
-            painter.fillRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)), c.m_brush);
+            fillOpaque(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), c.m_brush);
         });
         return;
     }

@@ -348,17 +348,13 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         blit(painter, QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
              r.image, r.image.rect(), ratio);
     };
-    const qreal pixelSize = qreal(m_font.pixelSize());
-    if (pixelSize * sy > kLargestGlyph) {
-        const qreal imageY = kLargestGlyph / pixelSize, imageX = imageY * sx / sy;
-        Rendered* r = find(imageX, imageY);
-        if (!r) {
-            r = &restSlot();
-            render(*r, imageX, imageY, 1.0);
-        }
-        show(*r);
-        return;
-    }
+    // Should the text come to rest at this scale (a zoom's last frame), the next frame draws it
+    // at its own scale.
+    auto redrawAtRest = [&] {
+        if (window)
+            Application::instance().post(
+                [window, area = owner.windowRect()] { window->addDamage(area); }, window);
+    };
     // Frames count, not draws: a text out of view for a while may come back at the scale it
     // left at, in the middle of another zoom.
     const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
@@ -371,6 +367,26 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         show(*r);
         return;
     }
+    const qreal pixelSize = qreal(m_font.pixelSize());
+    if (pixelSize * sy > kLargestGlyph) {
+        // At rest, rendered once at its own scale, its glyphs filled as paths, and copied from
+        // then on; stretching it every frame costs more (a wall of large titles on a 4K screen).
+        if (atRest) {
+            Rendered& slot = restSlot();
+            render(slot, sx, sy, ratio);
+            show(slot);
+            return;
+        }
+        const qreal imageY = kLargestGlyph / pixelSize, imageX = imageY * sx / sy;
+        Rendered* r = find(imageX, imageY);
+        if (!r) {
+            r = &restSlot();
+            render(*r, imageX, imageY, 1.0);
+        }
+        show(*r);
+        redrawAtRest();
+        return;
+    }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
     if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio)) {
         ++m_draws;
@@ -381,12 +397,10 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     if (!atRest) {
         if (Rendered* r = nearestLarger(sx, sy)) {
+            // Shrunk for a frame in motion (a zoom's last frame at a scale whose image was
+            // released).
             show(*r);
-            // Shrunk for a frame in motion: should the text come to rest here (a zoom's last
-            // frame at a scale whose image was released), the next frame draws it sharp.
-            if (window)
-                Application::instance().post(
-                    [window, area = owner.windowRect()] { window->addDamage(area); }, window);
+            redrawAtRest();
             return;
         }
     }
