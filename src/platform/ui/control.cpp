@@ -288,6 +288,15 @@ void Control::invalidate() {
         w->addDamage(windowRect());
 }
 
+void Control::repaintInPlace() {
+    Window* w = window();
+    if (!w || !m_children.empty() || !opaqueArea().isEmpty()) {
+        invalidate();
+        return;
+    }
+    w->repaintInPlace(*this);
+}
+
 void Control::invalidateLayout() {
     m_layoutDirty = true;
     if (Window* w = window())
@@ -423,6 +432,8 @@ void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransfo
     const QRectF frame = toWindow.mapRect(localRect());
     if (!pass.whole && !frame.intersects(pass.damage))
         return;
+    if (pass.observer)
+        pass.observer->reached(*this, frame);
 
     // What opaque children, painted after us, hide needs no painting: our own drawing where they
     // cover it, and, where one child hides all of the damage, the children before it.
