@@ -204,6 +204,7 @@ protected:
 private:
     friend class Window;
     void markParentLayout();
+    void markLayoutPending();
     // Adds what the child at `index`, when shown and fully opaque, covers to `out`.
     void addCover(std::size_t index, std::vector<CoverPart>& out) const;
 
@@ -223,6 +224,8 @@ private:
     bool m_enabled = true;
     bool m_clipChildren = false;
     bool m_layoutDirty = true;
+    // This control or one below it has its layout to work out: a layout pass walks only these.
+    bool m_layoutPending = true;
     Align m_align = Align::None;
     Margins m_margins;
     Margins m_padding;

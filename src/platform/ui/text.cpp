@@ -146,10 +146,14 @@ bool TextBlock::sameLayout(const QString& text, const TextSettings& s, float wra
 }
 
 void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWidth) const {
+    // A new text in the same font (a clock's next second) keeps the font it has.
+    const TextSettings& o = m_settings;
+    if (!m_valid || s.family != o.family || s.size != o.size || s.bold != o.bold ||
+        s.italic != o.italic)
+        m_font = makeFont(s);
     m_text = text;
     m_settings = s;
     m_wrapWidth = wrapWidth;
-    m_font = makeFont(s);
     m_static.setText(text);
     m_static.setTextFormat(Qt::PlainText);
     m_static.setTextWidth(wrapWidth);
