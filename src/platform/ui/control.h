@@ -164,6 +164,9 @@ public:
     void paintTree(QPainter& painter, const PaintPass& pass, const QTransform& parentToWindow,
                    float parentOpacity) const;
 
+    // The device pixels its own last paint reached, where it knows them: a repaint in place puts
+    // back what lay under these alone. Null where it does not know (all of its damage then).
+    virtual QRect drawnPixels() const { return {}; }
     // Which part of this control's own painting (not its children's) is sure to be opaque, in
     // its own coordinates; empty when none is.
     virtual OpaqueRect opaqueArea() const { return {}; }

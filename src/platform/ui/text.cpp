@@ -332,12 +332,17 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         painter.setFont(m_font);
         painter.setPen(s.color);
         painter.drawStaticText(QPointF(x, y), m_static);
+        m_drawn = QRect();
         return;
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(QPointF(x, y));
     Window* window = owner.window();
     const std::uint64_t frame = frameOf(window);
+    auto blitTo = [&](const QRectF& target, const QImage& image, const QRect& source) {
+        blit(painter, target, image, source, ratio);
+        m_drawn = target.toAlignedRect();
+    };
     // Copied to whole device pixels, so the copy is exact; stretched where it falls.
     auto show = [&](Rendered& r) {
         r.used = ++m_draws;
@@ -345,12 +350,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         holdFor(window);
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
-            blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect(), ratio);
+            blitTo(QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect());
             return;
         }
         const qreal kx = sx / r.scaleX, ky = sy / r.scaleY;
-        blit(painter, QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
-             r.image, r.image.rect(), ratio);
+        blitTo(QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
+               r.image, r.image.rect());
     };
     const qreal pixelSize = qreal(m_font.pixelSize());
     if (pixelSize * sy > kLargestGlyph) {
@@ -380,7 +385,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         ++m_draws;
         const QSize pixels = pixelsAt(sx, sy);
         const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
-        blit(painter, QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels), ratio);
+        blitTo(QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels));
         return;
     }
     if (!atRest) {

@@ -229,9 +229,12 @@ void Window::repaintOverKept(QPainter& painter) {
     for (Kept& k : m_kept) {
         if (!k.over)
             continue;
+        // Outside what the control drew last, the pixels are still those kept.
+        const QRect drawn = k.control->drawnPixels();
+        const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
         painter.setClipRect(k.pixels);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(k.pixels.topLeft(), k.under);
+        painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setTransform(toDevice);
         m_chain.clear();

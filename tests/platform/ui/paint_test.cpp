@@ -264,7 +264,9 @@ TEST_F(PaintTest, TextRepaintedInPlaceEqualsAWholePaint) {
         const auto before = window.repaintsInPlace();
         for (int n = 0; n < 4; ++n, ++tick) {
             scene.beforeTick();
-            ticking.setText(QStringLiteral("12:34:%1").arg(tick % 60, 2, 10, QLatin1Char('0')));
+            // Texts of different widths: what a longer one drew is put back for a shorter one.
+            ticking.setText((tick % 3 ? QStringLiteral("12:34:%1") : QStringLiteral("%1:5"))
+                                .arg(tick % 60, 2, 10, QLatin1Char('0')));
             app.processMessages();
             EXPECT_EQ(window.image(), window.paintedWhole()) << scene.scene << ", tick " << n;
         }
