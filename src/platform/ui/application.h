@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 class QGuiApplication;
 
 namespace rtl {
@@ -90,6 +92,9 @@ private:
     template <class F> void dispatch(F&& call);
 
     std::unique_ptr<Timer> m_heartbeat;
+    // Wakes the operating system's wait for the earliest of our timers; one for the loop's life,
+    // not one a wait.
+    std::unique_ptr<QTimer> m_wakeTimer;
     std::deque<Posted> m_posted;
     std::vector<Posted> m_scheduled;
     std::vector<Window*> m_dirtyWindows;
