@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace ui {
 
@@ -150,7 +151,8 @@ template <class F> void Application::dispatch(F&& call) {
 
 void Application::processMessages() {
     // Window-system input arrives through Qt; the windows turn it into posted calls.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!std::exchange(m_eventsJustProcessed, false))
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     releaseScheduled();
     const std::uint64_t pass = ++m_pass;
     for (;;) {
@@ -220,6 +222,7 @@ Application::WaitResult Application::waitForInput(std::uint32_t timeoutMs) {
         releaseScheduled();
         if (hasPendingWork()) {
             m_wakeTimer->stop();
+            m_eventsJustProcessed = true;
             return WaitResult::Input;
         }
     }

@@ -101,6 +101,9 @@ private:
     std::uint64_t m_pass = 0;
     std::uint64_t m_wakeups = 0;
     bool m_quit = false;
+    // A wait has just dispatched the window system's events and found work: the pass that
+    // follows it need not ask for them again.
+    bool m_eventsJustProcessed = false;
     int m_exitCode = 0;
 };
 
