@@ -9,6 +9,8 @@
 // then the tour stopped on the overview by a touch on its own navigation button, CPU over IDLE
 // seconds and memory once more.
 //   xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE DEMO-FOLDER
+// A CYCLE-SECONDS of 0 stops after the first idle stretch of the program: the idle figures
+// alone, in a third of the time.
 // DISPLAY names the X server (1920 x 1080). The click points come from the same main window
 // laid out offscreen in this process, as the real window shows it.
 #include "measure.h"
@@ -267,6 +269,13 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     printIdle("verdane", "overview, both clocks", idleSeconds, idle);
     const Memory afterStartIdle = memoryOf(program.pid());
     printMemory("verdane", "after the start and the idle stretch", afterStartIdle);
+    if (cycleSeconds == 0) {
+        printComparison("after the start", afterStart, baseStart);
+        std::printf("idle: %.4f %% against the baseline's %.4f %% of one core: ratio %.2f, "
+                    "difference %.4f %% (target <= 0.05 %%)\n",
+                    idle.all, baseIdle.all, idle.all / baseIdle.all, idle.all - baseIdle.all);
+        return 0;
+    }
 
     program.waitUntil(kInactivityMs + kSettleMs);
     xdotoolClick(points.quickActions);
@@ -303,7 +312,7 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc != 6 || std::atoi(argv[1]) <= 0 || std::atoi(argv[2]) <= 0) {
+    if (argc != 6 || std::atoi(argv[1]) <= 0 || std::atoi(argv[2]) < 0) {
         std::fprintf(stderr, "usage: xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE "
                              "DEMO-FOLDER   (DISPLAY: an X server of 1920 x 1080)\n");
         return 2;

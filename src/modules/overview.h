@@ -10,6 +10,7 @@
 #include "platform/ui/timer.h"
 
 #include <cstdint>
+#include <limits>
 
 class TOverview1 : public TModuleScreen<kOverviewSection> {
 public:
@@ -160,7 +161,17 @@ public:
     void ShowDayLength(double latitude, double longitude);
     static double Tangent(double x);
 
+    // What a text of the clock tick that seldom changes was last written from: it is formatted
+    // again only when that changed, or when something else wrote the label since.
+    struct WrittenFrom {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        QString separator;
+        std::uint64_t writes = std::numeric_limits<std::uint64_t>::max();
+    };
+
 private:
+    WrittenFrom m_weekFrom, m_periodStartFrom, m_periodEndFrom, m_systemStartFrom;
+
     void buildTimeTiles();
     void buildOverviewTiles();
     void buildCurrentSettings();

@@ -44,6 +44,17 @@ void writeAlways(ui::Label& label, const QString& text) {
         refitToText(label);
 }
 
+// Writes what `format` gives, unless the label shows what it gave for the same value and
+// separator, written by us.
+template <class F>
+void writeUnlessSame(ui::Label& label, double value, const QString& separator,
+                     TOverview1::WrittenFrom& from, F format) {
+    if (value == from.value && separator == from.separator && label.textWrites() == from.writes)
+        return;
+    writeIfChanged(label, format());
+    from = {value, separator, label.textWrites()};
+}
+
 QString wholeDaysText(double days, const char* suffix) {
     return QString::number(rtl::wholeDays(days)) + QLatin1String(suffix);
 }
@@ -55,16 +66,27 @@ QString wholeDaysText(double days, const char* suffix) {
 void TOverview1::ClockTimerTimer(ui::Timer&) {
     const ModuleHost& main = host();
     const rtl::DateTime now = rtl::now();
-    writeIfChanged(*WeekTime, rtl::formatDateTime(u"yyyy", now) + QStringLiteral("-W") +
-                                  QString::number(rtl::isoWeek(now)));
+    const QString& separator = rtl::Regional::current().timeSeparator;
+    const rtl::DateParts today = rtl::decode(now);
+    writeUnlessSame(*WeekTime, today.year * 10000.0 + today.month * 100 + today.day, {}, m_weekFrom,
+                    [&] {
+                        return rtl::formatDateTime(u"yyyy", now) + QStringLiteral("-W") +
+                               QString::number(rtl::isoWeek(now));
+                    });
     writeIfChanged(*ClockTime, rtl::formatDateTime(kTimePattern, now));
-    writeIfChanged(*PeriodStartTime, rtl::formatDateTime(kTimePattern, main.CurrentPeriodStart));
+    const auto timeOf = [](rtl::DateTime value) {
+        return [value] { return rtl::formatDateTime(kTimePattern, value); };
+    };
+    writeUnlessSame(*PeriodStartTime, main.CurrentPeriodStart, separator, m_periodStartFrom,
+                    timeOf(main.CurrentPeriodStart));
     writeIfChanged(*PeriodElapsedTime,
                    rtl::formatDuration(kTimePattern, now - main.CurrentPeriodStart));
     writeIfChanged(*PeriodRemainTime,
                    rtl::formatDuration(kTimePattern, main.CurrentPeriodEnd - now));
-    writeIfChanged(*PeriodEndTime, rtl::formatDateTime(kTimePattern, main.CurrentPeriodEnd));
-    writeIfChanged(*SystemStartTime, rtl::formatDateTime(kTimePattern, main.SystemStartTime));
+    writeUnlessSame(*PeriodEndTime, main.CurrentPeriodEnd, separator, m_periodEndFrom,
+                    timeOf(main.CurrentPeriodEnd));
+    writeUnlessSame(*SystemStartTime, main.SystemStartTime, separator, m_systemStartFrom,
+                    timeOf(main.SystemStartTime));
     writeIfChanged(*SystemRunTime, rtl::formatDuration(kTimePattern, now - main.SystemStartTime));
 }
 

@@ -183,6 +183,30 @@ TEST(OverviewClocks, RunningTimeAtExactlyOneDay) {
     EXPECT_EQ(rig.overview.SystemRunDate->text(), QLatin1String("1 days"));
 }
 
+// The texts of a tick that are not formatted anew every second still follow what they show: a
+// new period, a new time separator, a text written by someone else in between.
+TEST(OverviewClocks, SeldomChangingTextsFollowTheirValuesAndTheSeparator) {
+    PinnedRegional english;
+    OverviewRig rig;
+    rig.firstTicksAt(QDateTime(QDate(2019, 5, 5), QTime(14, 3, 7)));
+    rig.main.CurrentPeriodStart += 1.5 / 24;
+    rig.main.CurrentPeriodEnd -= 0.25 / 24;
+    rig.overview.WeekTime->setText(QStringLiteral("written elsewhere"));
+    rig.app.runFor(1000);
+    expectTexts(rig.overview, {{LABEL(WeekTime), "2019-W18"},
+                               {LABEL(PeriodStartTime), "09:30:00"},
+                               {LABEL(PeriodEndTime), "15:45:00"},
+                               {LABEL(SystemStartTime), "13:58:00"}});
+    rtl::Regional dotted = englishNames();
+    dotted.timeSeparator = QStringLiteral(".");
+    const PinnedRegional dots(dotted);
+    rig.app.runFor(1000);
+    expectTexts(rig.overview, {{LABEL(PeriodStartTime), "09.30.00"},
+                               {LABEL(PeriodEndTime), "15.45.00"},
+                               {LABEL(SystemStartTime), "13.58.00"},
+                               {LABEL(ClockTime), "14.03.09"}});
+}
+
 // Each label's writes per tick: the time labels that change every second, the info labels
 // written on every minute tick, and everything else left alone while its text stays the same.
 TEST(OverviewClocks, LabelsAreWrittenOnlyWhenTheirTextChanges) {

@@ -4,6 +4,7 @@
 #include "system_fixture.h"
 
 #include "modules/modules.h"
+#include "modules/overview.h"
 
 #include "platform/ui/fade.h"
 #include "platform/ui/fill.h"
@@ -170,6 +171,40 @@ TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
         s.changes();
         EXPECT_EQ(difference(), "") << s.scene;
     }
+}
+
+// The overview's clocks change four labels a second, which are drawn over the pixels kept from
+// under them; each tick equals a whole paint, alone and while other things change on the screen.
+TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
+    main.PanelZoom(kOverviewSection);
+    Overview1->ClockTimer->setEnabled(true);
+    Overview1->DayTimer->setEnabled(true);
+    frame();
+    const struct {
+        const char* scene;
+        std::function<void()> beforeTick;
+    } scenes[] = {
+        {"ticks in a row", [] {}},
+        {"a hover fade on a navigation button",
+         [&] { window.pointerMove(Overview1->btnNav[2]->windowRect().center()); }},
+        {"the hover moving away", [&] { window.pointerMove(QPointF(-1, -1)); }},
+        {"the clock's tile half transparent", [] { Overview1->Panel1->setOpacity(0.5f); }},
+        {"the clock's tile opaque again", [] { Overview1->Panel1->setOpacity(1); }},
+        {"the overview fading in",
+         [&] { main.screen(kOverviewSection).RootPanel->setOpacity(0.3f); }},
+        {"the overview shown whole again",
+         [&] { main.screen(kOverviewSection).RootPanel->setOpacity(1); }},
+        {"ticks in a row, after all that", [] {}},
+    };
+    const auto inPlaceBefore = window.repaintsInPlace();
+    for (const auto& s : scenes) {
+        s.beforeTick();
+        for (int tick = 0; tick < 3; ++tick) {
+            app.runFor(1000);
+            EXPECT_EQ(difference(), "") << s.scene << ", tick " << tick;
+        }
+    }
+    EXPECT_GT(window.repaintsInPlace(), inPlaceBefore) << "no clock was drawn in place";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RenderEquality,

@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace ui {
 
@@ -150,7 +151,8 @@ template <class F> void Application::dispatch(F&& call) {
 
 void Application::processMessages() {
     // Window-system input arrives through Qt; the windows turn it into posted calls.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!std::exchange(m_eventsJustProcessed, false))
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     releaseScheduled();
     const std::uint64_t pass = ++m_pass;
     for (;;) {
@@ -199,21 +201,30 @@ Application::WaitResult Application::waitForInput(std::uint32_t timeoutMs) {
 
     // One single-shot timer for the earliest of the deadline and our own timers; Qt then blocks
     // in the operating system's wait until that or any window-system event arrives.
-    QTimer wakeTimer;
-    wakeTimer.setSingleShot(true);
-    wakeTimer.setTimerType(Qt::PreciseTimer);
+    if (!m_wakeTimer) {
+        m_wakeTimer = std::make_unique<QTimer>();
+        m_wakeTimer->setSingleShot(true);
+        m_wakeTimer->setTimerType(Qt::PreciseTimer);
+    }
     for (;;) {
         const std::uint64_t t = now();
-        if (t >= deadline)
+        if (t >= deadline) {
+            m_wakeTimer->stop();
             return WaitResult::Timeout;
+        }
         const std::uint64_t wake = std::min(deadline, nextWake());
         if (wake != kNever)
-            wakeTimer.start(int(std::min<std::uint64_t>(wake > t ? wake - t : 0, 0x7FFFFFFF)));
+            m_wakeTimer->start(int(std::min<std::uint64_t>(wake > t ? wake - t : 0, 0x7FFFFFFF)));
+        else
+            m_wakeTimer->stop();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
         ++m_wakeups;
         releaseScheduled();
-        if (hasPendingWork())
+        if (hasPendingWork()) {
+            m_wakeTimer->stop();
+            m_eventsJustProcessed = true;
             return WaitResult::Input;
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 class QGuiApplication;
 
 namespace rtl {
@@ -90,12 +92,18 @@ private:
     template <class F> void dispatch(F&& call);
 
     std::unique_ptr<Timer> m_heartbeat;
+    // Wakes the operating system's wait for the earliest of our timers; one for the loop's life,
+    // not one a wait.
+    std::unique_ptr<QTimer> m_wakeTimer;
     std::deque<Posted> m_posted;
     std::vector<Posted> m_scheduled;
     std::vector<Window*> m_dirtyWindows;
     std::uint64_t m_pass = 0;
     std::uint64_t m_wakeups = 0;
     bool m_quit = false;
+    // A wait has just dispatched the window system's events and found work: the pass that
+    // follows it need not ask for them again.
+    bool m_eventsJustProcessed = false;
     int m_exitCode = 0;
 };
 

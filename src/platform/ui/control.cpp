@@ -26,6 +26,8 @@ Control& Control::adopt(std::unique_ptr<Control> child) {
     ref.m_parent = this;
     m_children.push_back(std::move(child));
     childAdded(ref);
+    if (ref.m_layoutPending)
+        markLayoutPending();
     ref.markParentLayout();
     ref.invalidate();
     return ref;
@@ -288,8 +290,18 @@ void Control::invalidate() {
         w->addDamage(windowRect());
 }
 
+void Control::repaintInPlace() {
+    Window* w = window();
+    if (!w || !m_children.empty() || !opaqueArea().isEmpty()) {
+        invalidate();
+        return;
+    }
+    w->repaintInPlace(*this);
+}
+
 void Control::invalidateLayout() {
     m_layoutDirty = true;
+    markLayoutPending();
     if (Window* w = window())
         w->scheduleLayout();
 }
@@ -299,12 +311,22 @@ void Control::markParentLayout() {
         m_parent->invalidateLayout();
 }
 
+// Up to the first ancestor already marked: the marks of a path are set from below, and a pass
+// clears a control's mark only on its way down to the children it then walks.
+void Control::markLayoutPending() {
+    for (Control* c = this; c && !c->m_layoutPending; c = c->m_parent)
+        c->m_layoutPending = true;
+}
+
 void Control::layoutIfNeeded() {
+    if (!m_layoutPending)
+        return;
     if (m_layoutDirty) {
         arrangeChildren();
         // Cleared afterwards: the sizes we just gave our children mark us dirty again.
         m_layoutDirty = false;
     }
+    m_layoutPending = false;
     for (const auto& c : m_children)
         c->layoutIfNeeded();
 }
@@ -423,6 +445,8 @@ void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransfo
     const QRectF frame = toWindow.mapRect(localRect());
     if (!pass.whole && !frame.intersects(pass.damage))
         return;
+    if (pass.observer)
+        pass.observer->reached(*this, frame);
 
     // What opaque children, painted after us, hide needs no painting: our own drawing where they
     // cover it, and, where one child hides all of the damage, the children before it.

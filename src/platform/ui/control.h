@@ -19,15 +19,28 @@ class QPainter;
 
 namespace ui {
 
+class Control;
 class Form;
 class Style;
 class Window;
+
+// Told of each control a walk reaches with something to paint, before it paints: how a window
+// keeps what lies under a control that it repaints in place later.
+class PaintObserver {
+public:
+    // `frame` in the coordinates of the pass's damage.
+    virtual void reached(const Control& control, const QRectF& frame) = 0;
+
+protected:
+    ~PaintObserver() = default;
+};
 
 // What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
 // paint, everything, with no culling and no occlusion (the reference for the incremental path).
 struct PaintPass {
     QRectF damage;
     bool whole = false;
+    PaintObserver* observer = nullptr;
 };
 
 // Whether windows paint every frame whole: the reference that the incremental path must match,
@@ -136,6 +149,10 @@ public:
     // Repaints this control's area, and marks the opaque regions of it and its ancestors for
     // working out anew: everything that changes what a control paints comes through here.
     void invalidate();
+    // Repaints this control for a change of its own drawing that leaves its frame, its opaque
+    // area and everything under and over it as they were (a label's new text): the window may
+    // draw it over the pixels it kept from under it, without a walk of the tree.
+    void repaintInPlace();
     void invalidateLayout();
     void layoutIfNeeded();
     // Draws this control (not its children) in its own coordinates.
@@ -147,6 +164,9 @@ public:
     void paintTree(QPainter& painter, const PaintPass& pass, const QTransform& parentToWindow,
                    float parentOpacity) const;
 
+    // The device pixels its own last paint reached, where it knows them: a repaint in place puts
+    // back what lay under these alone. Null where it does not know (all of its damage then).
+    virtual QRect drawnPixels() const { return {}; }
     // Which part of this control's own painting (not its children's) is sure to be opaque, in
     // its own coordinates; empty when none is.
     virtual OpaqueRect opaqueArea() const { return {}; }
@@ -187,6 +207,7 @@ protected:
 private:
     friend class Window;
     void markParentLayout();
+    void markLayoutPending();
     // Adds what the child at `index`, when shown and fully opaque, covers to `out`.
     void addCover(std::size_t index, std::vector<CoverPart>& out) const;
 
@@ -206,6 +227,8 @@ private:
     bool m_enabled = true;
     bool m_clipChildren = false;
     bool m_layoutDirty = true;
+    // This control or one below it has its layout to work out: a layout pass walks only these.
+    bool m_layoutPending = true;
     Align m_align = Align::None;
     Margins m_margins;
     Margins m_padding;

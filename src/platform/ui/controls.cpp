@@ -59,7 +59,7 @@ void Label::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
-    invalidate();
+    repaintInPlace();
 }
 
 void Label::setTextSettings(const TextSettings& s) {

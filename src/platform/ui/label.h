@@ -24,6 +24,7 @@ public:
     TextSettings effectiveTextSettings() const;
 
     void paint(QPainter& painter) const override;
+    QRect drawnPixels() const override { return m_block.drawnPixels(); }
 
 protected:
     QString defaultStyleName() const override { return QStringLiteral("labelstyle"); }

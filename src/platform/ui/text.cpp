@@ -146,10 +146,14 @@ bool TextBlock::sameLayout(const QString& text, const TextSettings& s, float wra
 }
 
 void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWidth) const {
+    // A new text in the same font (a clock's next second) keeps the font it has.
+    const TextSettings& o = m_settings;
+    if (!m_valid || s.family != o.family || s.size != o.size || s.bold != o.bold ||
+        s.italic != o.italic)
+        m_font = makeFont(s);
     m_text = text;
     m_settings = s;
     m_wrapWidth = wrapWidth;
-    m_font = makeFont(s);
     m_static.setText(text);
     m_static.setTextFormat(Qt::PlainText);
     m_static.setTextWidth(wrapWidth);
@@ -328,12 +332,17 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         painter.setFont(m_font);
         painter.setPen(s.color);
         painter.drawStaticText(QPointF(x, y), m_static);
+        m_drawn = QRect();
         return;
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(QPointF(x, y));
     Window* window = owner.window();
     const std::uint64_t frame = frameOf(window);
+    auto blitTo = [&](const QRectF& target, const QImage& image, const QRect& source) {
+        blit(painter, target, image, source, ratio);
+        m_drawn = target.toAlignedRect();
+    };
     // Copied to whole device pixels, so the copy is exact; stretched where it falls.
     auto show = [&](Rendered& r) {
         r.used = ++m_draws;
@@ -341,12 +350,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         holdFor(window);
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
-            blit(painter, QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect(), ratio);
+            blitTo(QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect());
             return;
         }
         const qreal kx = sx / r.scaleX, ky = sy / r.scaleY;
-        blit(painter, QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
-             r.image, r.image.rect(), ratio);
+        blitTo(QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
+               r.image, r.image.rect());
     };
     // Should the text come to rest at this scale (a zoom's last frame), the next frame draws it
     // at its own scale.
@@ -357,7 +366,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     };
     // Frames count, not draws: a text out of view for a while may come back at the scale it
     // left at, in the middle of another zoom.
-    const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
+    const bool sameScale = sx == m_seenScaleX && sy == m_seenScaleY;
+    const bool atRest = sameScale && frame == m_seenFrame + 1;
+    // Large text seen again at the scale it had when last drawn is at rest too, however many
+    // frames passed without it: a view at rest repaints only its damage, and each such frame
+    // must not be taken for motion (stretched, and a whole repaint of the text asked for).
+    const bool largeAtRest = sameScale && frame != m_seenFrame;
     if (frame != m_seenFrame) {
         m_seenScaleX = sx;
         m_seenScaleY = sy;
@@ -371,7 +385,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     if (pixelSize * sy > kLargestGlyph) {
         // At rest, rendered once at its own scale, its glyphs filled as paths, and copied from
         // then on; stretching it every frame costs more (a wall of large titles on a 4K screen).
-        if (atRest) {
+        if (largeAtRest) {
             Rendered& slot = restSlot();
             render(slot, sx, sy, ratio);
             show(slot);
@@ -392,7 +406,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         ++m_draws;
         const QSize pixels = pixelsAt(sx, sy);
         const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
-        blit(painter, QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels), ratio);
+        blitTo(QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels));
         return;
     }
     if (!atRest) {

@@ -99,6 +99,9 @@ public:
     // How far `text` advances on one line in the font of `s`; measured once per text and font,
     // so a layout run every frame of a zoom measures nothing.
     qreal advance(const QString& text, const TextSettings& s) const;
+    // The device pixels the last draw reached, rounded out to whole pixels; null when that is
+    // not known (nothing drawn yet, or drawn through more than a scale).
+    QRect drawnPixels() const { return m_drawn; }
 
 private:
     struct Rendered {
@@ -136,6 +139,7 @@ private:
     mutable qreal m_seenScaleX = 0;
     mutable qreal m_seenScaleY = 0;
     mutable std::uint64_t m_seenFrame = ~std::uint64_t(0); // none yet
+    mutable QRect m_drawn;
 };
 
 } // namespace ui

@@ -47,15 +47,28 @@ qreal fitScale(QSize pixels, QSizeF design) {
     return std::min(pixels.width() / design.width(), pixels.height() / design.height());
 }
 
-void Window::addDamage(const QRectF& r) {
-    // One unit of slack covers anti-aliased edges that reach past a control's frame; the rest
-    // of a device pixel that the rectangle touches is painted whole.
+namespace {
+// Frames a control's kept pixels outlast its last repaint in place: after that it is taken to
+// be at rest, and what lay under it is given back.
+constexpr std::uint64_t kKeptFrames = 48;
+// All the pixels kept from under controls, at most: a few clock labels.
+constexpr qsizetype kKeptBytes = 1024 * 1024;
+} // namespace
+
+// One unit of slack covers anti-aliased edges that reach past a control's frame; the rest of a
+// device pixel that the rectangle touches is painted whole.
+QRect Window::damagePixels(const QRectF& r) const {
     const QRectF slack = r.adjusted(-1, -1, 1, 1);
     const QRectF device(slack.topLeft() * m_scale, slack.size() * m_scale);
-    const QRect rect = device.toAlignedRect() & QRect(QPoint(), m_pixels);
+    return device.toAlignedRect() & QRect(QPoint(), m_pixels);
+}
+
+void Window::addDamage(const QRectF& r) {
+    const QRect rect = damagePixels(r);
     if (rect.isEmpty())
         return;
     m_damage += rect;
+    dropKeptIn(rect);
     Application::instance().windowNeedsPaint(*this);
 }
 
@@ -63,7 +76,67 @@ void Window::damageAll() {
     if (m_pixels.isEmpty())
         return;
     m_damage = QRect(QPoint(), m_pixels);
+    m_kept.clear();
     Application::instance().windowNeedsPaint(*this);
+}
+
+// Whatever is painted anew where pixels were kept changes what lies under their control.
+void Window::dropKeptIn(const QRect& pixels) {
+    std::erase_if(m_kept, [&](const Kept& k) { return k.pixels.intersects(pixels); });
+}
+
+void Window::repaintInPlace(const Control& control) {
+    if (std::find(m_inPlace.begin(), m_inPlace.end(), &control) == m_inPlace.end())
+        m_inPlace.push_back(&control);
+    Application::instance().windowNeedsPaint(*this);
+}
+
+// A control with pixels kept from under it, where nothing else of this frame paints, is drawn
+// over them; the others become damage, and those that asked in the frame before too have what
+// lies under them kept by this frame's walk. Damage added here may reach kept pixels of others,
+// which then become damage in turn.
+void Window::takeRepaintsInPlace() {
+    m_toKeep.clear();
+    auto keptOf = [this](const Control* c) {
+        return std::find_if(m_kept.begin(), m_kept.end(),
+                            [c](const Kept& k) { return k.control == c; });
+    };
+    auto toDamage = [this](const Control* c, const QRect& pixels) {
+        m_damage += pixels;
+        if (std::find(m_inPlaceBefore.begin(), m_inPlaceBefore.end(), c) != m_inPlaceBefore.end())
+            m_toKeep.push_back(c);
+    };
+    for (const Control* c : m_inPlace) {
+        if (!c->isShownInTree())
+            continue;
+        const QRect pixels = damagePixels(c->windowRect());
+        if (pixels.isEmpty())
+            continue;
+        auto kept = keptOf(c);
+        if (!fullPaint() && kept != m_kept.end() && kept->pixels == pixels) {
+            kept->over = true;
+            continue;
+        }
+        if (kept != m_kept.end())
+            m_kept.erase(kept);
+        toDamage(c, pixels);
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (auto k = m_kept.begin(); k != m_kept.end();) {
+            if (!m_damage.intersects(k->pixels)) {
+                ++k;
+                continue;
+            }
+            if (k->over) {
+                toDamage(k->control, k->pixels);
+                again = true;
+            }
+            k = m_kept.erase(k);
+        }
+    }
+    std::swap(m_inPlaceBefore, m_inPlace);
+    m_inPlace.clear();
 }
 
 void Window::scheduleLayout() {
@@ -72,44 +145,118 @@ void Window::scheduleLayout() {
 
 void Window::paintNow() {
     m_form.layoutIfNeeded();
-    if (m_damage.isEmpty())
+    takeRepaintsInPlace();
+    QRegion region = fullPaint() ? QRegion(QRect(QPoint(), m_pixels)) : m_damage;
+    m_walk = region;
+    for (const Kept& k : m_kept)
+        if (k.over)
+            region += k.pixels;
+    if (region.isEmpty())
         return;
-    const QRegion region = fullPaint() ? QRegion(QRect(QPoint(), m_pixels)) : m_damage;
     m_damage = QRegion();
     // Counted first, so that what a frame draws sees its own number, as a whole paint of the
     // same frame (paintedWhole()) does after it.
     ++m_frames;
     if (render(region))
         ++m_framesShown;
+    m_walk = QRegion();
+    for (Kept& k : m_kept)
+        k.over = false;
+    std::erase_if(m_kept, [this](const Kept& k) { return k.used + kKeptFrames < m_frames; });
     KeptWhileDrawn::releaseUnused(*this);
 }
 
-// Each rectangle of the damage is painted by itself, so that a few labels far apart (the clocks
-// of an idle overview) repaint what lies under them, not all that their bounding box spans. Past a
-// handful of rectangles the walks of the tree cost more than they save: the bounding box is
-// painted once, clipped to the region. The tree is painted in device pixels: the scale is the
-// transform from the form to the window, so text and boxes meet the device's own pixel grid.
-void Window::renderTree(QPainter& painter, const QRegion& region) {
+// Each rectangle of the damage is painted by itself, so that a few labels far apart repaint what
+// lies under them, not all that their bounding box spans. Past a handful of rectangles the walks
+// of the tree cost more than they save: the bounding box is painted once, clipped to the region.
+// The tree is painted in device pixels: the scale is the transform from the form to the window,
+// so text and boxes meet the device's own pixel grid. A walk of one rectangle is clipped to it
+// alone, so what it leaves under a control it reaches is all that lies under it there: it keeps
+// those pixels for the controls that repaint in place, unless something painted later reaches
+// them.
+void Window::renderTree(QPainter& painter, QImage* device) {
     if (fullPaint()) {
         renderWhole(painter);
         return;
     }
     constexpr int kMaxPasses = 8;
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
-    auto paintArea = [&](const QRect& area) {
+    auto paintArea = [&](const QRect& area, PaintObserver* observer) {
         painter.setTransform(toDevice);
-        m_form.paintTree(painter, {QRectF(area)}, toDevice, 1.0f);
+        m_form.paintTree(painter, {QRectF(area), false, observer}, toDevice, 1.0f);
         painter.resetTransform();
     };
-    if (region.rectCount() <= kMaxPasses) {
-        for (const QRect& r : region) {
+    const bool keep = !m_toKeep.empty() && device && device->devicePixelRatio() == 1.0;
+    m_keptDevice = keep ? device : nullptr;
+    if (m_walk.rectCount() <= kMaxPasses) {
+        for (const QRect& r : m_walk) {
             painter.setClipRect(r);
-            paintArea(r);
+            m_passArea = QRectF(r);
+            paintArea(r, keep ? this : nullptr);
         }
-        return;
+    } else if (!m_walk.isEmpty()) {
+        painter.setClipRegion(m_walk);
+        paintArea(m_walk.boundingRect(), nullptr);
     }
-    painter.setClipRegion(region);
-    paintArea(region.boundingRect());
+    m_keptDevice = nullptr;
+    std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.under.isNull(); });
+    for (Kept& k : m_kept)
+        k.taking = false;
+    repaintOverKept(painter);
+}
+
+// Pixels kept in this walk lie inside its rectangle, which it alone paints in this frame.
+void Window::reached(const Control& control, const QRectF& frame) {
+    const QRectF reach = frame.adjusted(-m_scale, -m_scale, m_scale, m_scale) & m_passArea;
+    for (Kept& k : m_kept)
+        if (k.taking && k.control != &control && reach.intersects(QRectF(k.pixels)))
+            k.under = QImage();
+    if (std::find(m_toKeep.begin(), m_toKeep.end(), &control) == m_toKeep.end())
+        return;
+    const QRect pixels = damagePixels(control.windowRect());
+    qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+    for (const Kept& k : m_kept)
+        bytes += k.under.sizeInBytes();
+    if (!m_passArea.contains(QRectF(pixels)) || bytes > kKeptBytes)
+        return;
+    m_kept.push_back({&control, pixels, m_keptDevice->copy(pixels), m_frames, true, false});
+}
+
+// The kept pixels put back, then the control drawn over them as the walk draws it: the same
+// transforms, opacities and clips of its ancestors, applied in the same order.
+void Window::repaintOverKept(QPainter& painter) {
+    const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
+    for (Kept& k : m_kept) {
+        if (!k.over)
+            continue;
+        // Outside what the control drew last, the pixels are still those kept.
+        const QRect drawn = k.control->drawnPixels();
+        const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
+        painter.setClipRect(k.pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setTransform(toDevice);
+        m_chain.clear();
+        for (const Control* c = k.control; c; c = c->parent())
+            m_chain.push_back(c);
+        float opacity = 1.0f;
+        for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
+            const Control& c = **it;
+            painter.save();
+            painter.setTransform(c.transformToParent(), true);
+            opacity = opacity * c.opacity();
+            painter.setOpacity(opacity);
+            if (c.clipChildren())
+                painter.setClipRect(c.localRect(), Qt::IntersectClip);
+        }
+        k.control->paintCovered(painter, {});
+        for (std::size_t n = m_chain.size(); n > 0; --n)
+            painter.restore();
+        painter.resetTransform();
+        k.used = m_frames;
+        ++m_repaintsInPlace;
+    }
 }
 
 void Window::renderWhole(QPainter& painter) const {
@@ -188,11 +335,17 @@ void Window::forget(const Control& control) {
         m_hovered = nullptr;
     if (m_pressed == &control)
         m_pressed = nullptr;
+    std::erase(m_inPlace, &control);
+    std::erase(m_inPlaceBefore, &control);
+    std::erase_if(m_kept, [&](const Kept& k) { return k.control == &control; });
 }
 
 void Window::forgetAll() {
     m_hovered = nullptr;
     m_pressed = nullptr;
+    m_inPlace.clear();
+    m_inPlaceBefore.clear();
+    m_kept.clear();
 }
 
 // --- offscreen
@@ -223,9 +376,9 @@ QImage OffscreenWindow::paintedWhole() const {
     return image;
 }
 
-bool OffscreenWindow::render(const QRegion& region) {
+bool OffscreenWindow::render(const QRegion&) {
     QPainter painter(&m_image);
-    renderTree(painter, region);
+    renderTree(painter, &m_image);
     return true;
 }
 
@@ -334,8 +487,10 @@ bool ScreenWindow::render(const QRegion& region) {
     QBackingStore& store = m_surface->store();
     store.beginPaint(region);
     {
-        QPainter painter(store.paintDevice());
-        renderTree(painter, region);
+        QPaintDevice* device = store.paintDevice();
+        QPainter painter(device);
+        renderTree(painter,
+                   device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr);
     }
     store.endPaint();
     store.flush(region);

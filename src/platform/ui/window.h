@@ -4,6 +4,8 @@
 // may scale the form: a form laid out in units is shown at `scale` device pixels per unit.
 #pragma once
 
+#include "control.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRegion>
@@ -13,16 +15,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QScreen;
 
 namespace ui {
 
-class Control;
 class Form;
 
-class Window {
+class Window : private PaintObserver {
 public:
     explicit Window(Form& form);
     virtual ~Window();
@@ -43,6 +45,8 @@ public:
     // Damage in window coordinates (units), painted as the whole device pixels it touches.
     void addDamage(const QRectF& windowRect);
     void damageAll();
+    // A control's own drawing changed and nothing else (Control::repaintInPlace).
+    void repaintInPlace(const Control& control);
     void scheduleLayout();
     // Lays the form out if needed and paints the damaged area.
     void paintNow();
@@ -52,6 +56,8 @@ public:
     // The number of the frame being painted or last painted, counted whether or not it reached
     // a surface: what a text compares to know it is resting from one frame to the next.
     std::uint64_t frameNumber() const { return m_frames; }
+    // Controls repainted over the pixels kept from under them, without a walk of the tree.
+    std::uint64_t repaintsInPlace() const { return m_repaintsInPlace; }
 
     // Pointer input in window coordinates (units), queued through the application loop.
     void pointerPress(QPointF at);
@@ -70,10 +76,14 @@ public:
 
 protected:
     void setPixelSize(QSize pixels, qreal scale);
-    // Paints `region` (device pixels) with the painter at device coordinates.
-    void renderTree(QPainter& painter, const QRegion& region);
+    // Paints this frame with the painter at device coordinates: the damage, by walks of the
+    // tree, and what is repainted in place. `device` is the image the painter paints into, or
+    // nullptr where that is not an image of device pixels (nothing is kept from under controls
+    // then).
+    void renderTree(QPainter& painter, QImage* device);
     void renderWhole(QPainter& painter) const;
-    // Paints the region; false when there was nowhere to paint it yet.
+    // Paints the frame (renderTree) and shows `region`, all that it changes; false when there
+    // was nowhere to paint it yet.
     virtual bool render(const QRegion& region) = 0;
 
 private:
@@ -81,6 +91,35 @@ private:
     void dispatchRelease(QPointF at);
     void dispatchMove(QPointF at);
     void setHovered(Control* control);
+    // The device pixels that damage of a window rectangle (units) paints.
+    QRect damagePixels(const QRectF& windowRect) const;
+    // Sorts this frame's repaints in place into those drawn over kept pixels and those that
+    // become damage.
+    void takeRepaintsInPlace();
+    void repaintOverKept(QPainter& painter);
+    void reached(const Control& control, const QRectF& frame) override;
+    void dropKeptIn(const QRect& pixels);
+
+    // What lay under a control in the last frame that painted it, before its own drawing.
+    struct Kept {
+        const Control* control = nullptr;
+        QRect pixels;           // device pixels of its damage
+        QImage under;           // null once something painted over it in the walk that took it
+        std::uint64_t used = 0; // the frame that last drew it or over it
+        bool taking = false;    // taken in the walk of this frame
+        bool over = false;      // drawn over in this frame
+    };
+    std::vector<Kept> m_kept;
+    QRegion m_walk;    // what the walks of this frame paint
+    QRectF m_passArea; // of the walk under way
+    std::vector<const Control*> m_chain;
+    // Asked to repaint in place since the last frame, and in the frame before it: a control
+    // whose drawing changes in two frames in a row has the pixels under it kept.
+    std::vector<const Control*> m_inPlace;
+    std::vector<const Control*> m_inPlaceBefore;
+    std::vector<const Control*> m_toKeep;
+    QImage* m_keptDevice = nullptr; // what the walk of this frame paints into
+    std::uint64_t m_repaintsInPlace = 0;
 
     Form& m_form;
     QSize m_pixels;

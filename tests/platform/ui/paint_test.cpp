@@ -13,6 +13,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <functional>
+
 namespace {
 
 class PaintTest : public PaintRig {
@@ -216,6 +218,59 @@ TEST_F(PaintTest, PictureOutOfViewReleasesItsImageAndComesBackTheSame) {
         shown.setVisible(true);
         app.processMessages();
         EXPECT_EQ(window.image().copy(area), before);
+    }
+}
+
+// A label whose text alone changes, again and again, is drawn over the pixels kept from under
+// it, without a walk of the tree, where nothing else paints there; every frame equals a whole
+// paint of the same tree, whatever changes under, over or beside it between its changes.
+TEST_F(PaintTest, TextRepaintedInPlaceEqualsAWholePaint) {
+    auto& parent = form.add<ui::Layout>("parent");
+    parent.setBounds(0, 0, 120, 100);
+    parent.setOpacity(0.8f);
+    // The label reaches past its parent's clip, and over the red rectangle.
+    parent.setClipChildren(true);
+    auto& ticking = parent.add<ui::Label>("ticking");
+    ticking.setBounds(20.5f, 20.25f, 130, 30);
+    ui::TextSettings s;
+    s.color = Qt::white;
+    ticking.setTextSettings(s);
+    ticking.setStyledSettings(ui::Styled::Family);
+    auto& over = form.add<ui::Rectangle>("over");
+    over.setBounds(90, 25, 40, 20);
+    over.setFill(QColor(255, 255, 255, 100));
+    over.setStroke(Qt::transparent, 0);
+    over.setVisible(false);
+    auto& beside = form.add<ui::Rectangle>("beside");
+    beside.setBounds(160, 70, 20, 20);
+    int tick = 0;
+    const struct {
+        const char* scene;
+        std::function<void()> beforeTick;
+        bool inPlace; // whether its later ticks are drawn in place
+    } scenes[] = {
+        {"alone", [] {}, true},
+        {"beside a rectangle that changes in the same frames",
+         [&] { beside.setFill(tick % 2 ? Qt::blue : Qt::green); }, true},
+        {"the rectangle under it recoloured",
+         [&] { rect->setFill(tick % 2 ? Qt::blue : Qt::green); }, false},
+        {"a translucent rectangle over it", [&] { over.setVisible(true); }, false},
+        {"the rectangle over it gone", [&] { over.setVisible(false); }, true},
+        {"its parent fading", [&] { parent.setOpacity(0.8f - 0.05f * float(tick % 8)); }, false},
+        {"moved", [&] { ticking.setPosition(21.5f + float(tick % 3), 20.25f); }, false},
+        {"at rest again", [] {}, true},
+    };
+    for (const auto& scene : scenes) {
+        const auto before = window.repaintsInPlace();
+        for (int n = 0; n < 4; ++n, ++tick) {
+            scene.beforeTick();
+            // Texts of different widths: what a longer one drew is put back for a shorter one.
+            ticking.setText((tick % 3 ? QStringLiteral("12:34:%1") : QStringLiteral("%1:5"))
+                                .arg(tick % 60, 2, 10, QLatin1Char('0')));
+            app.processMessages();
+            EXPECT_EQ(window.image(), window.paintedWhole()) << scene.scene << ", tick " << n;
+        }
+        EXPECT_EQ(window.repaintsInPlace() > before, scene.inPlace) << scene.scene;
     }
 }
 
