@@ -226,8 +226,8 @@ ClickPoints clickPoints() {
 }
 
 void printComparison(const char* when, const Memory& program, const Memory& baseline) {
-    std::printf("%s: VmRSS %.1f MB against the baseline's %.1f MB: +%.1f MB, ratio %.2f; Pss "
-                "+%.1f MB, ratio %.2f\n",
+    std::printf("%s: VmRSS %.1f MB against the baseline's %.1f MB: %+.1f MB, ratio %.2f; Pss "
+                "%+.1f MB, ratio %.2f\n",
                 when, program.rss, baseline.rss, program.rss - baseline.rss,
                 program.rss / baseline.rss, program.pss - baseline.pss, program.pss / baseline.pss);
 }
