@@ -29,6 +29,13 @@ protected:
         label.setStyledSettings(ui::Styled::Family);
         return label;
     }
+    // Two frames of `control`: from its second on, a text at rest is copied from its image.
+    void paintTwice(ui::Control& control) {
+        for (int pass = 0; pass < 2; ++pass) {
+            control.invalidate();
+            app.processMessages();
+        }
+    }
 };
 
 TEST_F(PaintTest, FrameShowsTheTree) {
@@ -137,10 +144,7 @@ TEST_F(PaintTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
     app.processMessages();
     EXPECT_LE(ui::TextBlock::bytesHeld(), held) << "a text drawn once keeps an image";
     const QImage changed = window.image().copy(area);
-    for (int pass = 0; pass < 2; ++pass) {
-        ticking.invalidate();
-        app.processMessages();
-    }
+    paintTwice(ticking);
     EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << "a text at rest keeps its image";
     EXPECT_EQ(window.image().copy(area), changed);
 }
@@ -150,11 +154,7 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
     auto& still = whiteLabel("still", 70, 10, 120, 30);
     still.setText("Static text");
     auto& ticking = whiteLabel("ticking", 70, 60, 120, 30);
-    // Two paints of the text: later paints copy its image to whole pixels.
-    for (int pass = 0; pass < 2; ++pass) {
-        still.invalidate();
-        app.processMessages();
-    }
+    paintTwice(still);
     const QRect area(70, 10, 120, 30);
     const QImage before = window.image().copy(area);
     const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
@@ -168,10 +168,7 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
     EXPECT_LT(ui::KeptWhileDrawn::bytesHeld(), held) << "the hidden text still holds its image";
 
     still.setVisible(true);
-    for (int pass = 0; pass < 2; ++pass) {
-        still.invalidate();
-        app.processMessages();
-    }
+    paintTwice(still);
     EXPECT_EQ(window.image().copy(area), before);
 }
 
@@ -183,10 +180,7 @@ TEST_F(PaintTest, TextNotDrawnForSecondsReleasesItsImagesAfterFewFrames) {
     still.setText("Static text");
     auto& kept = whiteLabel("kept", 70, 60, 120, 30);
     kept.setText("Drawn each frame");
-    for (int pass = 0; pass < 2; ++pass) {
-        form.invalidate();
-        app.processMessages();
-    }
+    paintTwice(form);
     const QRect area(70, 10, 120, 30);
     const QImage before = window.image().copy(area);
     const qsizetype both = ui::KeptWhileDrawn::bytesHeld();
@@ -206,10 +200,7 @@ TEST_F(PaintTest, TextNotDrawnForSecondsReleasesItsImagesAfterFewFrames) {
     EXPECT_GT(afterSeconds, 0) << "the text drawn in each frame gave its image back";
 
     still.setVisible(true);
-    for (int pass = 0; pass < 2; ++pass) {
-        still.invalidate();
-        app.processMessages();
-    }
+    paintTwice(still);
     EXPECT_EQ(window.image().copy(area), before);
     EXPECT_EQ(ui::KeptWhileDrawn::bytesHeld(), both);
 }
