@@ -1,7 +1,8 @@
 # The Debian package: what `cmake --install` puts in place, nothing of the build or the tests
 # (they have no install rules). The shared libraries' packages come from dpkg-shlibdeps; what
 # the programs load at run time and dpkg-shlibdeps cannot see is named here: Qt's SQL drivers
-# (plugins), the ODBC driver manager's tools and configuration, and the fonts.
+# (plugins), Nettle (loaded by its soname for the password's decryption, not linked), the ODBC
+# driver manager's tools and configuration, and the fonts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME verdane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,8 +19,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian names a library's package after its soname: libnettle.so.8 is in libnettle8.
+string(REPLACE ".so." "" nettle_package "${VERDANE_NETTLE_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, fonts-inter, fontconfig")
+    "${nettle_package}, libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, fonts-inter, fontconfig")
 # A native Wayland window (kiosk compositors such as cage) needs Qt's Wayland platform plugin;
 # under X the one in libqt6gui6 serves.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, cage")

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -127,6 +128,18 @@ SQLHDBC odbcHandle(const QSqlDatabase& database) {
     return *static_cast<const SQLHDBC*>(handle.constData());
 }
 
+// Through the driver manager Qt's ODBC driver has loaded (a handle keeps it loaded meanwhile);
+// without one there is no ODBC connection to set.
+void setQueryTimeout(SQLHDBC connection, int seconds) {
+    void* manager = dlopen(VERDANE_ODBC_SONAME, RTLD_NOW | RTLD_NOLOAD);
+    if (!manager)
+        return;
+    if (void* set = dlsym(manager, "SQLSetConnectAttr"))
+        reinterpret_cast<decltype(&SQLSetConnectAttr)>(set)(
+            connection, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    dlclose(manager);
+}
+
 bool matchesAny(const QString& text, std::initializer_list<const char*> phrases) {
     return std::any_of(phrases.begin(), phrases.end(), [&](const char* phrase) {
         return text.contains(QLatin1String(phrase), Qt::CaseInsensitive);
@@ -236,8 +249,7 @@ std::optional<QString> Connection::openOdbc() const {
     // driver without it keeps its own behaviour: the connection is there, and that is what counts.
     if (m_timeoutSeconds > 0)
         if (const SQLHDBC handle = odbcHandle(database))
-            SQLSetConnectAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
-                              reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeoutSeconds)), 0);
+            setQueryTimeout(handle, m_timeoutSeconds);
     return std::nullopt;
 }
 

@@ -1,11 +1,12 @@
 // AES-256-CBC for stored passwords through Nettle's AES and CBC, with the padding removed by our
 // own rule, and a Base64 decoder that skips what is not Base64. Nettle rather than a larger
-// library: the wall decrypts one password at its start and holds the library's resident pages
-// for months afterwards.
+// library, and loaded only for the time of one pass: the wall decrypts one password at its start
+// and would otherwise hold the library's resident pages for months afterwards.
 #include "password.h"
 
 #include "errors.h"
 
+#include <dlfcn.h>
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 namespace rtl {
 
@@ -74,30 +76,69 @@ std::uint8_t* bytes(QByteArray& array) {
     return reinterpret_cast<std::uint8_t*>(array.data());
 }
 
-// Nettle's CBC calls the block cipher through this type.
+// Nettle's functions of one pass, loaded for that pass and unloaded after it; the declarations
+// of its headers give their types.
+class Nettle {
+    struct Close {
+        void operator()(void* library) const { dlclose(library); }
+    };
+    // First: the functions below are resolved from it as they are made.
+    const std::unique_ptr<void, Close> m_library{
+        dlopen(VERDANE_NETTLE_SONAME, RTLD_NOW | RTLD_LOCAL)};
+
+    template <typename Function> Function resolve(const char* name) const {
+        void* symbol = m_library ? dlsym(m_library.get(), name) : nullptr;
+        if (!symbol)
+            throw Error(QStringLiteral("Cannot load the AES library: %1")
+                            .arg(QString::fromLocal8Bit(dlerror())));
+        return reinterpret_cast<Function>(symbol);
+    }
+
+public:
+    using SetKey = decltype(&nettle_aes256_set_encrypt_key);
+    using Cipher = decltype(&nettle_aes256_encrypt);
+    using Chain = decltype(&nettle_cbc_encrypt);
+    const SetKey setEncryptKey = resolve<SetKey>("nettle_aes256_set_encrypt_key");
+    const SetKey setDecryptKey = resolve<SetKey>("nettle_aes256_set_decrypt_key");
+    const Cipher encrypt = resolve<Cipher>("nettle_aes256_encrypt");
+    const Cipher decrypt = resolve<Cipher>("nettle_aes256_decrypt");
+    const Chain cbcEncrypt = resolve<Chain>("nettle_cbc_encrypt");
+    const Chain cbcDecrypt = resolve<Chain>("nettle_cbc_decrypt");
+};
+
+// Nettle's CBC calls the block cipher through this type; the context carries the pass's
+// functions with the key schedule.
+struct Pass {
+    const Nettle& nettle;
+    WipedKey schedule;
+};
+
 void encryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
                    const std::uint8_t* in) {
-    aes256_encrypt(static_cast<const aes256_ctx*>(context), length, out, in);
+    const Pass& pass = *static_cast<const Pass*>(context);
+    pass.nettle.encrypt(&pass.schedule.context, length, out, in);
 }
 
 void decryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
                    const std::uint8_t* in) {
-    aes256_decrypt(static_cast<const aes256_ctx*>(context), length, out, in);
+    const Pass& pass = *static_cast<const Pass*>(context);
+    pass.nettle.decrypt(&pass.schedule.context, length, out, in);
 }
 
 // One pass of AES-256-CBC over whole blocks; the key and vector have been checked.
 QByteArray runCipher(bool encrypt, QByteArrayView input, QByteArrayView key, QByteArrayView iv) {
-    WipedKey schedule;
+    const Nettle nettle;
+    Pass pass{nettle, {}};
     QByteArray chain = iv.toByteArray(); // CBC moves it along as it goes
     QByteArray output(input.size(), Qt::Uninitialized);
     if (encrypt) {
-        aes256_set_encrypt_key(&schedule.context, bytes(key));
-        cbc_encrypt(&schedule.context, encryptBlocks, kBlockSize, bytes(chain),
-                    std::size_t(input.size()), bytes(output), bytes(input));
+        nettle.setEncryptKey(&pass.schedule.context, bytes(key));
+        nettle.cbcEncrypt(&pass, encryptBlocks, kBlockSize, bytes(chain), std::size_t(input.size()),
+                          bytes(output), bytes(input));
     } else {
-        aes256_set_decrypt_key(&schedule.context, bytes(key));
-        cbc_decrypt(&schedule.context, decryptBlocks, kBlockSize, bytes(chain),
-                    std::size_t(input.size()), bytes(output), bytes(input));
+        nettle.setDecryptKey(&pass.schedule.context, bytes(key));
+        nettle.cbcDecrypt(&pass, decryptBlocks, kBlockSize, bytes(chain), std::size_t(input.size()),
+                          bytes(output), bytes(input));
     }
     return output;
 }

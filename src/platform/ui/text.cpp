@@ -6,6 +6,8 @@
 #include "control.h"
 #include "window.h"
 
+#include "platform/rtl/clock.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -51,6 +53,11 @@ namespace {
 // stops ago do not; a view at rest releases, after as many of its repaints, what they no longer
 // draw.
 constexpr std::uint64_t kKeptFrames = 48;
+// And a holder not drawn for this long gives back all it holds, however few frames have passed:
+// a view at rest repaints its clocks once a second, so its frames alone would keep the images of
+// the last zoom (the wall's, the screen before) for most of a minute. A tour's zooms follow one
+// another by ten seconds; what they draw is drawn again.
+constexpr std::uint64_t kKeptMs = 3000;
 
 // The first of the holders of images, listed through the holders themselves.
 const KeptWhileDrawn* g_firstListed = nullptr;
@@ -71,6 +78,7 @@ std::uint64_t KeptWhileDrawn::frameOf(const Window* window) {
 
 void KeptWhileDrawn::holdFor(const Window* window) const {
     m_window = window;
+    m_drawnAt = rtl::clock().tickCount();
     if (m_listed)
         return;
     m_prev = nullptr;
@@ -93,13 +101,14 @@ void KeptWhileDrawn::delist() const {
 
 void KeptWhileDrawn::releaseUnused(const Window& window) {
     const std::uint64_t frame = window.frameNumber();
-    if (frame <= kKeptFrames)
-        return;
+    const std::uint64_t keptFrom = frame > kKeptFrames ? frame - kKeptFrames : 0;
+    const std::uint64_t now = rtl::clock().tickCount();
     static qsizetype released = 0;
     for (const KeptWhileDrawn* h = g_firstListed; h;) {
         const KeptWhileDrawn* next = h->m_next;
         if (h->m_window == &window) {
-            const Released r = h->releaseDrawnBefore(frame - kKeptFrames);
+            const bool idle = now - h->m_drawnAt >= kKeptMs;
+            const Released r = h->releaseDrawnBefore(idle ? frame + 1 : keptFrom);
             released += r.bytes;
             if (!r.holding)
                 h->delist();

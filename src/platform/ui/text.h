@@ -41,10 +41,10 @@ TextSettings resolveText(const TextSettings& own, const TextSettings& style, Sty
 QFont makeFont(const TextSettings& s);
 
 // Something holding images drawn for a window, which gives them back once that window has drawn
-// them in none of its last frames (releaseUnused, after each frame) and draws them again when
-// they come back into view: a wall that runs for months holds what its view needs, not what
-// every screen and scale it has ever shown needed. One list of holders, one user-interface
-// thread.
+// them in none of its last frames, or has not drawn the holder for a few seconds (releaseUnused,
+// after each frame), and draws them again when they come back into view: a wall that runs for
+// months holds what its view needs, not what every screen and scale it has ever shown needed.
+// One list of holders, one user-interface thread.
 class KeptWhileDrawn {
 public:
     KeptWhileDrawn(const KeptWhileDrawn&) = delete;
@@ -79,6 +79,7 @@ private:
     mutable const KeptWhileDrawn* m_prev = nullptr;
     mutable const KeptWhileDrawn* m_next = nullptr;
     mutable bool m_listed = false;
+    mutable std::uint64_t m_drawnAt = 0; // the clock's tick count when last drawn
 };
 
 // A text laid out once and rendered into images, which later frames copy: drawing the glyphs

@@ -1,5 +1,5 @@
 // The embedded database: the file is attached read-only under its exact name, never created,
-// and queries and connections behave as the ODBC ones do.
+// and queries and connections behave as the ODBC ones do, without the ODBC driver manager mapped.
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
@@ -7,6 +7,7 @@
 #include "luts_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -66,6 +67,16 @@ TEST_F(Sqlite, AttachedFileIsReadOnly) {
     EXPECT_TRUE(message.contains("readonly", Qt::CaseInsensitive)) << message.toStdString();
     EXPECT_FALSE(write.active());
     EXPECT_EQ(firstValue("select count(*) as N from REFSTORE.LUTS", u"N"), "1");
+}
+
+// The ODBC driver manager serves ODBC connections only; a wall on the embedded database would
+// hold its pages for nothing.
+TEST_F(Sqlite, ConnectionMapsNoOdbcDriverManager) {
+    connectTo("store.db", {{206, 1, 1, "One"}});
+    EXPECT_EQ(firstValue("select RESPONSE from REFSTORE.LUTS", u"RESPONSE"), "One");
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libodbc"));
 }
 
 TEST_F(Sqlite, EachConnectionOwnsAQtConnectionRemovedWithIt) {

@@ -1,8 +1,10 @@
 // Claims: stored passwords decrypt exactly as OpenSSL's own command encrypts them, the padding is
 // judged by its last byte only, malformed input fails with DecryptError, and encryptPassword makes
-// the same stored text the command does.
+// the same stored text the command does; the cipher's library is mapped only while a pass runs.
 #include "platform/rtl/errors.h"
 #include "platform/rtl/password.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,21 @@ TEST(EncryptPassword, MakesTheStoredFormOfTheOpenSslCommand) {
     }
     EXPECT_THROW(encryptPassword(u"x", kKey.left(31), kIv), Error);
     EXPECT_THROW(encryptPassword(u"x", kKey, kIv.left(15)), Error);
+}
+
+// A program that decrypts its password once at its start holds none of the library's pages
+// afterwards.
+TEST(Password, CipherLibraryIsMappedOnlyDuringAPass) {
+    const auto nettleMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+        return maps.readAll().contains("libnettle");
+    };
+    ASSERT_FALSE(nettleMapped()) << "the test program maps Nettle by itself";
+    EXPECT_EQ(decryptPassword(kAscii, kKey), kAsciiPlain);
+    EXPECT_FALSE(nettleMapped()) << "after a decryption";
+    EXPECT_EQ(encryptPassword(kAsciiPlain, kKey, kIv), kAscii);
+    EXPECT_FALSE(nettleMapped()) << "after an encryption";
 }
 
 TEST(RandomBytes, DrawsFreshBytes) {

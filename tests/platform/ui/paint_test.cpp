@@ -31,6 +31,13 @@ protected:
         label.setStyledSettings(ui::Styled::Family);
         return label;
     }
+    // Two frames of `control`: from its second on, a text at rest is copied from its image.
+    void paintTwice(ui::Control& control) {
+        for (int pass = 0; pass < 2; ++pass) {
+            control.invalidate();
+            app.processMessages();
+        }
+    }
 };
 
 TEST_F(PaintTest, FrameShowsTheTree) {
@@ -139,10 +146,7 @@ TEST_F(PaintTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
     app.processMessages();
     EXPECT_LE(ui::TextBlock::bytesHeld(), held) << "a text drawn once keeps an image";
     const QImage changed = window.image().copy(area);
-    for (int pass = 0; pass < 2; ++pass) {
-        ticking.invalidate();
-        app.processMessages();
-    }
+    paintTwice(ticking);
     EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << "a text at rest keeps its image";
     EXPECT_EQ(window.image().copy(area), changed);
 }
@@ -152,11 +156,7 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
     auto& still = whiteLabel("still", 70, 10, 120, 30);
     still.setText("Static text");
     auto& ticking = whiteLabel("ticking", 70, 60, 120, 30);
-    // Two paints of the text: later paints copy its image to whole pixels.
-    for (int pass = 0; pass < 2; ++pass) {
-        still.invalidate();
-        app.processMessages();
-    }
+    paintTwice(still);
     const QRect area(70, 10, 120, 30);
     const QImage before = window.image().copy(area);
     const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
@@ -170,11 +170,41 @@ TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
     EXPECT_LT(ui::KeptWhileDrawn::bytesHeld(), held) << "the hidden text still holds its image";
 
     still.setVisible(true);
-    for (int pass = 0; pass < 2; ++pass) {
-        still.invalidate();
+    paintTwice(still);
+    EXPECT_EQ(window.image().copy(area), before);
+}
+
+// A view at rest repaints a label a second: a text it no longer draws gives its images back
+// after a few seconds, not after as many frames as a zoom keeps, while a text drawn in each of
+// those frames keeps its own; the text released draws the same pixels when it returns.
+TEST_F(PaintTest, TextNotDrawnForSecondsReleasesItsImagesAfterFewFrames) {
+    auto& still = whiteLabel("still", 70, 10, 120, 30);
+    still.setText("Static text");
+    auto& kept = whiteLabel("kept", 70, 60, 120, 30);
+    kept.setText("Drawn each frame");
+    paintTwice(form);
+    const QRect area(70, 10, 120, 30);
+    const QImage before = window.image().copy(area);
+    const qsizetype both = ui::KeptWhileDrawn::bytesHeld();
+
+    still.setVisible(false);
+    kept.invalidate();
+    app.processMessages();
+    const qsizetype afterHiding = ui::KeptWhileDrawn::bytesHeld();
+    EXPECT_EQ(afterHiding, both) << "released in the first frame it was not drawn in";
+    for (int second = 0; second < 3; ++second) {
+        time.clock.advance(1000);
+        kept.invalidate();
         app.processMessages();
     }
+    const qsizetype afterSeconds = ui::KeptWhileDrawn::bytesHeld();
+    EXPECT_LT(afterSeconds, both) << "the hidden text still holds its image after four frames";
+    EXPECT_GT(afterSeconds, 0) << "the text drawn in each frame gave its image back";
+
+    still.setVisible(true);
+    paintTwice(still);
     EXPECT_EQ(window.image().copy(area), before);
+    EXPECT_EQ(ui::KeptWhileDrawn::bytesHeld(), both);
 }
 
 // A picture out of view for long gives its image back, kept at its own size or drawn at the size
