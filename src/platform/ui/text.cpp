@@ -366,40 +366,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         blitTo(QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
                r.image, r.image.rect());
     };
-    // Should the text come to rest at this scale (a zoom's last frame), the next frame draws it
-    // at its own scale.
-    auto redrawAtRest = [&] {
-        if (window)
-            Application::instance().post(
-                [window, area = owner.windowRect()] { window->addDamage(area); }, window);
-    };
-    // Frames count, not draws: a text out of view for a while may come back at the scale it
-    // left at, in the middle of another zoom.
-    const bool sameScale = sx == m_seenScaleX && sy == m_seenScaleY;
-    const bool atRest = sameScale && frame == m_seenFrame + 1;
-    // Large text seen again at the scale it had when last drawn is at rest too, however many
-    // frames passed without it: a view at rest repaints only its damage, and each such frame
-    // must not be taken for motion (stretched, and a whole repaint of the text asked for).
-    const bool largeAtRest = sameScale && frame != m_seenFrame;
-    if (frame != m_seenFrame) {
-        m_seenScaleX = sx;
-        m_seenScaleY = sy;
-        m_seenFrame = frame;
-    }
-    if (Rendered* r = find(sx, sy)) {
-        show(*r);
-        return;
-    }
     const qreal pixelSize = qreal(m_font.pixelSize());
     if (pixelSize * sy > kLargestGlyph) {
-        // At rest, rendered once at its own scale, its glyphs filled as paths, and copied from
-        // then on; stretching it every frame costs more (a wall of large titles on a 4K screen).
-        if (largeAtRest) {
-            Rendered& slot = restSlot();
-            render(slot, sx, sy, ratio);
-            show(slot);
-            return;
-        }
         const qreal imageY = kLargestGlyph / pixelSize, imageX = imageY * sx / sy;
         Rendered* r = find(imageX, imageY);
         if (!r) {
@@ -407,7 +375,18 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
             render(*r, imageX, imageY, 1.0);
         }
         show(*r);
-        redrawAtRest();
+        return;
+    }
+    // Frames count, not draws: a text out of view for a while may come back at the scale it
+    // left at, in the middle of another zoom.
+    const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
+    if (frame != m_seenFrame) {
+        m_seenScaleX = sx;
+        m_seenScaleY = sy;
+        m_seenFrame = frame;
+    }
+    if (Rendered* r = find(sx, sy)) {
+        show(*r);
         return;
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
@@ -420,10 +399,12 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     if (!atRest) {
         if (Rendered* r = nearestLarger(sx, sy)) {
-            // Shrunk for a frame in motion (a zoom's last frame at a scale whose image was
-            // released).
             show(*r);
-            redrawAtRest();
+            // Shrunk for a frame in motion: should the text come to rest here (a zoom's last
+            // frame at a scale whose image was released), the next frame draws it sharp.
+            if (window)
+                Application::instance().post(
+                    [window, area = owner.windowRect()] { window->addDamage(area); }, window);
             return;
         }
     }

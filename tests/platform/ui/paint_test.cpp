@@ -322,26 +322,4 @@ TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
     EXPECT_GT(white, 100) << "a 12-unit glyph at scale 4 covers far more than 100 pixels";
 }
 
-// Glyphs past the painter's glyph cache are stretched from an image of smaller glyphs while the
-// text moves; the frame after it comes to rest draws it at its own scale, with sharp edges.
-TEST_F(PaintTest, LargeTextComingToRestIsDrawnAtItsOwnScale) {
-    auto& big = whiteLabel("big", 100, 0, 16, 16);
-    big.setScale(6, 6);
-    big.setText("W");
-    // Between the grey ground and white: the smoothed edges.
-    auto edgePixels = [&] {
-        int n = 0;
-        for (int y = 0; y < 96; ++y)
-            for (int x = 100; x < 196; ++x)
-                n += at(x, y).lightness() > kGrey.lightness() + 8 && at(x, y).lightness() < 247;
-        return n;
-    };
-    app.processMessages();
-    const int stretched = edgePixels();
-    app.processMessages();
-    const int sharp = edgePixels();
-    // Stretched by 4 / 3 and smoothed, about twice the edge pixels.
-    EXPECT_LT(sharp, stretched * 3 / 4) << "the text at rest is still stretched";
-}
-
 } // namespace
