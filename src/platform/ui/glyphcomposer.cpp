@@ -61,12 +61,12 @@ std::uint64_t pairKey(std::uint32_t glyph, std::uint64_t nextPlusOne) {
     return std::uint64_t(glyph) << 32 | nextPlusOne;
 }
 
+} // namespace
+
 bool sameLine(const ShapedLine& a, const ShapedLine& b) {
     return a.size == b.size && a.run.glyphIndexes() == b.run.glyphIndexes() &&
            a.run.positions() == b.run.positions();
 }
-
-} // namespace
 
 bool shapeLine(const QString& text, const QFont& font, Qt::Alignment alignment, ShapedLine& out) {
     QTextLayout layout;

@@ -19,6 +19,9 @@ struct ShapedLine {
     QSizeF size;
 };
 
+// Same glyphs at the same positions, and the same size.
+bool sameLine(const ShapedLine& a, const ShapedLine& b);
+
 // Shapes `text` on one line in `font` the way QStaticText does; false when the shaper gives
 // other than one run of glyphs (a fallback font, an empty text).
 bool shapeLine(const QString& text, const QFont& font, Qt::Alignment alignment, ShapedLine& out);

@@ -56,11 +56,6 @@ std::vector<QString> clockTexts(const QString& separator) {
     return texts;
 }
 
-bool sameLine(const ui::ShapedLine& a, const ui::ShapedLine& b) {
-    return a.size == b.size && a.run.glyphIndexes() == b.run.glyphIndexes() &&
-           a.run.positions() == b.run.positions();
-}
-
 class GlyphComposerTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -86,7 +81,7 @@ TEST_P(GlyphComposerTest, ComposesEveryClockTextAsTheShaperDoes) {
             ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped)) << text.toStdString();
             if (composer.compose(text, made)) {
                 ++composed;
-                ASSERT_TRUE(sameLine(made, shaped)) << text.toStdString();
+                ASSERT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
             } else {
                 composer.learn(text, shaped);
                 learnt.emplace_back(text, shaped);
@@ -97,7 +92,7 @@ TEST_P(GlyphComposerTest, ComposesEveryClockTextAsTheShaperDoes) {
         for (const auto& [text, shaped] : learnt) {
             ui::ShapedLine made;
             ASSERT_TRUE(composer.compose(text, made)) << text.toStdString();
-            EXPECT_TRUE(sameLine(made, shaped)) << text.toStdString();
+            EXPECT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
         }
     }
 }
@@ -119,7 +114,7 @@ TEST_P(GlyphComposerTest, AMismatchFoundByTheCheckEndsCompositionForTheFont) {
 
     ui::ShapedLine drawn;
     ASSERT_TRUE(composer.line(text, Qt::AlignHCenter, true, drawn));
-    EXPECT_TRUE(sameLine(drawn, shaped));
+    EXPECT_TRUE(ui::sameLine(drawn, shaped));
     EXPECT_FALSE(composer.enabled());
     ui::ShapedLine composed;
     EXPECT_FALSE(composer.compose(text, composed));
