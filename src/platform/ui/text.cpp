@@ -158,25 +158,51 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
     // A new text in the same font (a clock's next second) keeps the font it has.
     const TextSettings& o = m_settings;
     if (!m_valid || s.family != o.family || s.size != o.size || s.bold != o.bold ||
-        s.italic != o.italic)
+        s.italic != o.italic) {
         m_font = makeFont(s);
+        m_composer = nullptr;
+    }
     m_text = text;
     m_settings = s;
     m_wrapWidth = wrapWidth;
-    m_static.setText(text);
-    m_static.setTextFormat(Qt::PlainText);
-    m_static.setTextWidth(wrapWidth);
-    QTextOption option;
-    option.setAlignment(s.horizontal);
-    option.setWrapMode(s.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    m_static.setTextOption(option);
-    m_static.prepare(QTransform(), m_font);
     // Drawn before: the text changed since, and may change again before it is drawn twice.
     m_changed = m_draws > 0;
+    // A one-line text that changes (a clock) is composed from the glyphs its font's earlier
+    // texts were shaped into, checked against real shaping in its first lines and now and then.
+    constexpr std::uint32_t kCheckedLines = 2;
+    m_hasLine = false;
+    if (m_changed && !s.wordWrap) {
+        if (!m_composer)
+            m_composer = &GlyphComposer::of(m_font);
+        m_hasLine = m_composer->line(text, s.horizontal, m_lines < kCheckedLines, m_line);
+    }
+    if (m_hasLine)
+        ++m_lines;
+    else
+        m_line = ShapedLine();
+    m_staticPending = m_hasLine;
+    if (!m_hasLine)
+        prepareStatic();
     m_valid = true;
     m_advance = -1;
     for (Rendered& r : m_images)
         r = Rendered();
+}
+
+void TextBlock::prepareStatic() const {
+    m_staticPending = false;
+    m_static.setText(m_text);
+    m_static.setTextFormat(Qt::PlainText);
+    m_static.setTextWidth(m_wrapWidth);
+    QTextOption option;
+    option.setAlignment(m_settings.horizontal);
+    option.setWrapMode(m_settings.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    m_static.setTextOption(option);
+    m_static.prepare(QTransform(), m_font);
+}
+
+QSizeF TextBlock::laidOutSize() const {
+    return m_hasLine ? m_line.size : m_static.size();
 }
 
 qreal TextBlock::advance(const QString& text, const TextSettings& s) const {
@@ -248,7 +274,7 @@ QImage& scratch() {
 
 // One pixel of border on each side keeps smoothed glyph edges inside the image.
 QSize TextBlock::pixelsAt(qreal scaleX, qreal scaleY) const {
-    const QSizeF size = m_static.size();
+    const QSizeF size = laidOutSize();
     return {int(std::ceil(size.width() * scaleX)) + 2, int(std::ceil(size.height() * scaleY)) + 2};
 }
 
@@ -257,8 +283,12 @@ void TextBlock::paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.translate(1, 1);
     p.scale(scaleX, scaleY);
-    p.setFont(m_font);
     p.setPen(m_settings.color);
+    if (m_hasLine) {
+        p.drawGlyphRun(QPointF(0, 0), m_line.run);
+        return;
+    }
+    p.setFont(m_font);
     p.drawStaticText(QPointF(0, 0), m_static);
 }
 
@@ -321,7 +351,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     const float wrapWidth = s.wordWrap ? float(box.width()) : -1.0f;
     if (!sameLayout(text, s, wrapWidth))
         layOut(text, s, wrapWidth);
-    const QSizeF size = m_static.size();
+    const QSizeF size = laidOutSize();
     qreal x = box.left();
     if (!s.wordWrap) {
         if (s.horizontal & Qt::AlignHCenter)
@@ -338,6 +368,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     const QTransform device = painter.deviceTransform();
     const qreal sx = device.m11(), sy = device.m22();
     if (device.type() > QTransform::TxScale || sx <= 0 || sy <= 0) {
+        if (m_staticPending)
+            prepareStatic();
         painter.setFont(m_font);
         painter.setPen(s.color);
         painter.drawStaticText(QPointF(x, y), m_static);

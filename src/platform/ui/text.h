@@ -2,6 +2,8 @@
 // only when its text or font changes, so painting a frame does no text layout.
 #pragma once
 
+#include "glyphcomposer.h"
+
 #include <QColor>
 #include <QFlags>
 #include <QFont>
@@ -116,6 +118,8 @@ private:
     };
     bool sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const;
     void layOut(const QString& text, const TextSettings& s, float wrapWidth) const;
+    void prepareStatic() const;
+    QSizeF laidOutSize() const;
     QSize pixelsAt(qreal scaleX, qreal scaleY) const;
     void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const;
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
@@ -134,6 +138,13 @@ private:
     mutable bool m_valid = false;
     mutable qreal m_advance = -1;   // not measured yet
     mutable bool m_changed = false; // laid out again since it was last drawn
+    // A text laid out again after it was drawn is drawn from its glyph run, shaped or composed;
+    // the static text is then prepared only when something else needs it.
+    mutable ShapedLine m_line;
+    mutable bool m_hasLine = false;
+    mutable bool m_staticPending = false;
+    mutable std::uint32_t m_lines = 0;           // lines this block took from its composer
+    mutable GlyphComposer* m_composer = nullptr; // of m_font, once asked for
     // The two scales met at rest last, then the one for motion.
     mutable std::array<Rendered, 3> m_images;
     mutable std::uint64_t m_draws = 0;

@@ -1,0 +1,190 @@
+// Glyph runs composed from learnt shaping: exactly what the shaper gives for every text a clock
+// can show, and drawn to exactly the pixels of a text laid out afresh.
+#include "manual_time.h"
+
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/regional.h"
+#include "platform/ui/form.h"
+#include "platform/ui/glyphcomposer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text.h"
+#include "platform/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char16_t* kTimePattern = u"HH:nn:ss";
+constexpr double kSecond = 1.0 / 86400;
+
+ui::TextSettings clockText(bool bold) {
+    ui::TextSettings s;
+    s.family = QStringLiteral("Inter");
+    s.size = 40;
+    s.bold = bold;
+    s.color = Qt::white;
+    s.horizontal = Qt::AlignHCenter;
+    return s;
+}
+
+// Every text the time and duration labels can show with `separator`, in the order a clock
+// shows them: times of day, and durations either side of zero and past a day.
+std::vector<QString> clockTexts(const QString& separator) {
+    rtl::Regional regional = rtl::Regional::current();
+    regional.timeSeparator = separator;
+    std::vector<QString> texts;
+    QSet<QString> seen;
+    auto add = [&](const QString& text) {
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            texts.push_back(text);
+        }
+    };
+    const rtl::DateTime midnight = rtl::encodeDateTime(2026, 12, 21);
+    for (int s = 0; s < 86400; ++s)
+        add(rtl::formatDateTime(kTimePattern, midnight + s * kSecond, regional));
+    for (int s = -2 * 86400; s < 2 * 86400; s += 7)
+        add(rtl::formatDuration(kTimePattern, s * kSecond, regional));
+    for (const double days : {-400.25, -1.5, 1.75, 36.0 + kSecond, 1000.5})
+        add(rtl::formatDuration(kTimePattern, days, regional));
+    return texts;
+}
+
+class GlyphComposerTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!QFontDatabase::families().contains(QStringLiteral("Inter")))
+            GTEST_SKIP() << "the bundled font is not installed";
+    }
+};
+
+} // namespace
+
+// Each text is shaped; one the composer can compose must come out identical, glyph for glyph and
+// position for position, and one it cannot is learnt from. At the end every text composes.
+TEST_P(GlyphComposerTest, ComposesEveryClockTextAsTheShaperDoes) {
+    const QFont font = ui::makeFont(clockText(GetParam()));
+    for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
+        ui::GlyphComposer composer(font);
+        std::vector<std::pair<QString, ui::ShapedLine>> learnt;
+        std::size_t composed = 0;
+        const std::vector<QString> texts = clockTexts(separator);
+        ASSERT_GE(texts.size(), 86400u);
+        for (const QString& text : texts) {
+            ui::ShapedLine shaped, made;
+            ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped)) << text.toStdString();
+            if (composer.compose(text, made)) {
+                ++composed;
+                ASSERT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
+            } else {
+                composer.learn(text, shaped);
+                learnt.emplace_back(text, shaped);
+            }
+            ASSERT_TRUE(composer.enabled()) << "what was learnt broke at " << text.toStdString();
+        }
+        EXPECT_GT(composed, texts.size() * 99 / 100);
+        for (const auto& [text, shaped] : learnt) {
+            ui::ShapedLine made;
+            ASSERT_TRUE(composer.compose(text, made)) << text.toStdString();
+            EXPECT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
+        }
+    }
+}
+
+// A composition that differs from real shaping, found by the check, is not drawn, and the font
+// is shaped from then on.
+TEST_P(GlyphComposerTest, AMismatchFoundByTheCheckEndsCompositionForTheFont) {
+    const QFont font = ui::makeFont(clockText(GetParam()));
+    const QString text = QStringLiteral("17:47:09");
+    ui::ShapedLine shaped;
+    ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped));
+    ui::ShapedLine wrong = shaped;
+    QList<QPointF> positions = wrong.run.positions();
+    positions[3].rx() += 1;
+    wrong.run.setPositions(positions);
+    ui::GlyphComposer composer(font);
+    composer.learn(text, wrong);
+    ASSERT_TRUE(composer.enabled());
+
+    ui::ShapedLine drawn;
+    ASSERT_TRUE(composer.line(text, Qt::AlignHCenter, true, drawn));
+    EXPECT_TRUE(ui::sameLine(drawn, shaped));
+    EXPECT_FALSE(composer.enabled());
+    ui::ShapedLine composed;
+    EXPECT_FALSE(composer.compose(text, composed));
+}
+
+INSTANTIATE_TEST_SUITE_P(RegularAndBold, GlyphComposerTest, ::testing::Values(false, true));
+
+namespace {
+
+// One clock label on an offscreen window at a scale.
+struct ClockWindow {
+    ClockWindow(qreal scale, const ui::TextSettings& s)
+        : window(form, QSize(int(260 * scale), int(70 * scale)), scale) {
+        form.setStyleBook(&book);
+        form.setFill(Qt::black);
+        label = &form.add<ui::Label>("clock");
+        label->setBounds(3.3f, 4.6f, 250, 60);
+        label->setTextSettings(s);
+        label->setStyledSettings({});
+        window.show();
+    }
+    ui::StyleBook book;
+    ui::Form form;
+    ui::OffscreenWindow window;
+    ui::Label* label;
+};
+
+class ComposedPixelsTest : public ManualClockTest, public ::testing::WithParamInterface<qreal> {
+protected:
+    void SetUp() override {
+        if (!QFontDatabase::families().contains(QStringLiteral("Inter")))
+            GTEST_SKIP() << "the bundled font is not installed";
+    }
+};
+
+} // namespace
+
+// A clock label ticking through its texts draws each from a composed run; a label showing the
+// same text from the start lays it out with the static text. Their pixels are the same.
+TEST_P(ComposedPixelsTest, ComposedTextDrawsThePixelsOfTextLaidOutAfresh) {
+    const qreal scale = GetParam();
+    const ui::TextSettings s = clockText(false);
+    const QStringList shown = {"17:47:09", "00:00:00", "23:59:59", "12:34:56", "13.57.29"};
+    // Taught by the shaping of earlier texts, as a clock teaches it over its first minutes.
+    ui::GlyphComposer& composer = ui::GlyphComposer::of(ui::makeFont(s));
+    for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
+        const std::vector<QString> texts = clockTexts(separator);
+        for (std::size_t i = 0; i < texts.size(); i += 61) {
+            ui::ShapedLine line;
+            ASSERT_TRUE(composer.line(texts[i], s.horizontal, false, line));
+        }
+    }
+    ClockWindow ticking(scale, s);
+    ticking.label->setText("88:88:88");
+    app.processMessages();
+    for (const QString& text : shown) {
+        ui::ShapedLine line;
+        ASSERT_TRUE(composer.compose(text, line)) << "not composed: " << text.toStdString();
+        ticking.label->setText(text);
+        app.processMessages();
+        ClockWindow fresh(scale, s);
+        fresh.label->setText(text);
+        // At rest: drawn at its own scale (a first frame of large text is stretched).
+        for (int pass = 0; pass < 3; ++pass) {
+            fresh.label->invalidate();
+            app.processMessages();
+        }
+        EXPECT_EQ(ticking.window.image(), fresh.window.image())
+            << text.toStdString() << " at scale " << scale;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ComposedPixelsTest, ::testing::Values(1.0, 1.5, 2.0, 1.37));
