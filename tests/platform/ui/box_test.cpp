@@ -44,30 +44,33 @@ struct Case {
     QRectF rect;
 };
 
-// Device pixels of `box` drawn as the painter's own smoothed gradient fill of its outline.
-QImage reference(const Case& c, QSize size) {
+// `draw` on a grey image with a painter moved, scaled and faded as `c` says.
+template <class Draw> QImage drawn(const Case& c, QSize size, Draw&& draw) {
     QImage image = grey(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(QTransform(c.scale, 0, 0, c.scale, c.offset.x(), c.offset.y()));
     p.setOpacity(c.opacity);
-    p.setPen(Qt::NoPen);
-    QLinearGradient g(0, c.rect.top(), 0, c.rect.bottom());
-    g.setStops(kStops);
-    p.setBrush(g);
-    p.drawPath(ui::roundedPath(c.rect, c.radius, ui::kAllCorners));
+    draw(p);
     return image;
 }
 
+// The painter's own smoothed gradient fill of the box's outline.
+QImage reference(const Case& c, QSize size) {
+    return drawn(c, size, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        QLinearGradient g(0, c.rect.top(), 0, c.rect.bottom());
+        g.setStops(kStops);
+        p.setBrush(g);
+        p.drawPath(ui::roundedPath(c.rect, c.radius, ui::kAllCorners));
+    });
+}
+
 QImage painted(const Case& c, QSize size) {
-    QImage image = grey(size);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(QTransform(c.scale, 0, 0, c.scale, c.offset.x(), c.offset.y()));
-    p.setOpacity(c.opacity);
-    ui::BoxPaintCache cache;
-    gradientBox(c.radius).paint(p, c.rect, cache);
-    return image;
+    return drawn(c, size, [&](QPainter& p) {
+        ui::BoxPaintCache cache;
+        gradientBox(c.radius).paint(p, c.rect, cache);
+    });
 }
 
 TEST(BoxGradient, TranslucentAndPartlyCoveredPixelsAreWithinRoundingOfAGradientFill) {
