@@ -159,12 +159,15 @@ QBrush gradientColumn(const QBrush& gradient, const PixelGrid& grid, const QRect
 void fillFromColumn(QPainter& painter, const PixelGrid& grid, const QRectF& r,
                     const QImage& column) {
     const int first = column.offset().y();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     inBlendStrips(int(std::lround(r.top() * grid.sy + grid.dy)),
                   int(std::lround(r.bottom() * grid.sy + grid.dy)), [&](int top, int bottom) {
                       painter.drawImage(QRectF(QPointF(r.left(), (top - grid.dy) / grid.sy),
                                                QPointF(r.right(), (bottom - grid.dy) / grid.sy)),
                                         column, QRectF(0, top - first, 1, bottom - top));
                   });
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 // Points of a shape's outline along one rounded corner. `origin` is the corner of the box, `ux`
@@ -448,7 +451,8 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
     }
     c.m_valid = true;
     const auto grid = pixelGrid(painter);
-    // The fill's brush for pixels written at less than full opacity.
+    // The fill's brush for pixels written at less than full opacity: a gradient's column, which
+    // the smoothed rows of a faded box take as a tiled brush.
     auto translucentFill = [&]() -> const QBrush& {
         if (!hasGradient || !grid)
             return c.m_brush;
