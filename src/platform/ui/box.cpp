@@ -7,6 +7,7 @@
 #include "blend.h"
 #include "fill.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,6 +126,48 @@ void fillInStrips(QPainter& painter, const PixelGrid& grid, const QRectF& r, con
                                               QPointF(r.right(), (bottom - grid.dy) / grid.sy)),
                                        brush);
                   });
+}
+
+// The vertical gradient `gradient` over the device rows of `r`, drawn once at full opacity into
+// one column (its offset the device row of its first), as a brush that puts each row back where
+// the gradient would have drawn it and repeats the column across. Its colours are the
+// gradient's; at an opacity below one, Qt blends them with one alpha instead of building a
+// colour table for that opacity.
+QBrush gradientColumn(const QBrush& gradient, const PixelGrid& grid, const QRectF& r) {
+    const int top = int(std::floor(r.top() * grid.sy + grid.dy));
+    const int rows = std::max(1, int(std::ceil(r.bottom() * grid.sy + grid.dy)) - top);
+    QImage column(1, rows, QImage::Format_ARGB32_Premultiplied);
+    column.setOffset({0, top});
+    {
+        // Row j of the column is device row top + j: the gradient is sampled at the same
+        // centres of pixels as on the device.
+        QPainter p(&column);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const qreal dy = grid.dy - top;
+        p.setTransform(QTransform(1, 0, 0, grid.sy, 0, dy));
+        p.fillRect(QRectF(QPointF(-1, (-1 - dy) / grid.sy), QPointF(2, (rows + 1 - dy) / grid.sy)),
+                   gradient);
+    }
+    QBrush brush(column);
+    brush.setTransform(
+        QTransform(1 / grid.sx, 0, 0, 1 / grid.sy, -grid.dx / grid.sx, (top - grid.dy) / grid.sy));
+    return brush;
+}
+
+// Fills `r`, on the grid, unsmoothed, from the rows of `column` (gradientColumn()) stretched
+// across: a tiled brush one pixel wide would be blended a pixel at a time.
+void fillFromColumn(QPainter& painter, const PixelGrid& grid, const QRectF& r,
+                    const QImage& column) {
+    const int first = column.offset().y();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    inBlendStrips(int(std::lround(r.top() * grid.sy + grid.dy)),
+                  int(std::lround(r.bottom() * grid.sy + grid.dy)), [&](int top, int bottom) {
+                      painter.drawImage(QRectF(QPointF(r.left(), (top - grid.dy) / grid.sy),
+                                               QPointF(r.right(), (bottom - grid.dy) / grid.sy)),
+                                        column, QRectF(0, top - first, 1, bottom - top));
+                  });
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 // Points of a shape's outline along one rounded corner. `origin` is the corner of the box, `ux`
@@ -266,9 +309,10 @@ void drawRows(QPainter& painter, const Pieces& pieces) {
             painter.drawPolygon(pieces.rows[k].data(), pieces.rowPoints[k]);
 }
 
-// The unsmoothed rows between; the painter does not smooth.
+// The unsmoothed rows between; the painter does not smooth. Rows written at less than full
+// opacity take `translucent`, which may differ from `brush` in how it blends, not in colour.
 void drawPatches(QPainter& painter, const PixelGrid& grid, const Pieces& pieces,
-                 const QBrush& brush) {
+                 const QBrush& brush, const QBrush& translucent) {
     const qreal opacity = painter.opacity();
     const bool opaqueBrush = brush.style() == Qt::SolidPattern && brush.color().alpha() == 255;
     for (std::size_t i = 0; i < pieces.patchCount; ++i) {
@@ -277,13 +321,28 @@ void drawPatches(QPainter& painter, const PixelGrid& grid, const Pieces& pieces,
             painter.setOpacity(opacity * p.coverage);
         // An opaque colour is written straight into the pixels; anything else is blended row
         // by row, in strips.
-        if (opaqueBrush && opacity * p.coverage >= 1)
-            fillOpaque(painter, p.rect, brush);
-        else
-            fillInStrips(painter, grid, p.rect, brush);
+        if (opacity * p.coverage >= 1) {
+            if (opaqueBrush)
+                fillOpaque(painter, p.rect, brush);
+            else
+                fillInStrips(painter, grid, p.rect, brush);
+        } else {
+            if (translucent.style() == Qt::TexturePattern)
+                fillFromColumn(painter, grid, p.rect, translucent.textureImage());
+            else
+                fillInStrips(painter, grid, p.rect, translucent);
+        }
         if (p.coverage != 1)
             painter.setOpacity(opacity);
     }
+}
+
+// Whether some rows of `pieces` are written at less than full opacity.
+bool hasTranslucentPatches(const QPainter& painter, const Pieces& pieces) {
+    for (std::size_t i = 0; i < pieces.patchCount; ++i)
+        if (painter.opacity() * pieces.patches[i].coverage < 1)
+            return true;
+    return false;
 }
 
 // The band `width` wide inside a shape's edge. Off the pixel grid, one polygon: around the
@@ -295,7 +354,7 @@ void fillRing(QPainter& painter, const QRectF& outer, float radius, Corners corn
         grid && planPieces(*grid, outer, radius, corners, width, {}, pieces)) {
         drawRows(painter, pieces);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        drawPatches(painter, *grid, pieces, painter.brush());
+        drawPatches(painter, *grid, pieces, painter.brush(), painter.brush());
         painter.setRenderHint(QPainter::Antialiasing, true);
         return;
     }
@@ -380,6 +439,7 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
         c.m_upwards = gradientUpwards;
         c.m_top = r.top();
         c.m_bottom = r.bottom();
+        c.m_column = QBrush();
     }
     if (!c.m_valid || c.m_stroke != stroke || c.m_strokeWidth != strokeWidth) {
         // Mitred, so that square corners stay square.
@@ -390,13 +450,33 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
         c.m_strokeWidth = strokeWidth;
     }
     c.m_valid = true;
+    // The column is made for this paint only: kept with every box it would hold more than the
+    // colour tables it saves, and a zoom needs a new one every frame anyway.
+    struct DropColumn {
+        BoxPaintCache& cache;
+        ~DropColumn() { cache.m_column = QBrush(); }
+    } dropColumn{c};
+    const auto grid = pixelGrid(painter);
+    // The fill's brush for pixels written at less than full opacity: a gradient's column, which
+    // the smoothed rows of a faded box take as a tiled brush.
+    auto translucentFill = [&]() -> const QBrush& {
+        if (!hasGradient || !grid)
+            return c.m_brush;
+        const std::array<qreal, 4> at{grid->sx, grid->sy, grid->dx, grid->dy};
+        if (c.m_column.style() != Qt::TexturePattern || c.m_columnGrid != at) {
+            c.m_column = gradientColumn(c.m_brush, *grid, r);
+            c.m_columnGrid = at;
+        }
+        return c.m_column;
+    };
+    const bool faded = painter.opacity() < 1;
 
     covered = covered.first(std::min(covered.size(), kMaxCovered));
     if (radius <= 0) {
-        const auto grid = pixelGrid(painter);
+        const QBrush& fillBrush = faded ? translucentFill() : c.m_brush;
         if (covered.empty() || hasStroke || !grid) {
             painter.setPen(c.m_pen);
-            painter.setBrush(c.m_brush);
+            painter.setBrush(fillBrush);
             painter.drawRect(r);
             return;
         }
@@ -410,14 +490,14 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
                 !whole.isEmpty())
                 holes[n++] = whole;
         subtractHoles(r, std::span(holes.data(), n), [&](qreal x0, qreal y0, qreal x1, qreal y1) {
-            fillOpaque(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), c.m_brush);
+            fillOpaque(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), fillBrush);
         });
         return;
     }
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const float fillRadius = float(std::max<qreal>(0, radius - inset));
-    if (const auto grid = pixelGrid(painter)) {
+    if (grid) {
         // What lies outside the clip (a repaint of a few damaged rectangles) is left out piece
         // by piece, so a tall box repaints only the rows that are shown.
         Skip outside;
@@ -448,22 +528,24 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
             // The outline goes over the fill; within each, order is free. So: the fill's
             // unsmoothed rows, all smoothed rows, the outline's unsmoothed rows, switching
             // smoothing twice per box.
+            const QBrush& translucent =
+                faded || hasTranslucentPatches(painter, fillPieces) ? translucentFill() : c.m_brush;
             painter.setRenderHint(QPainter::Antialiasing, false);
-            drawPatches(painter, *grid, fillPieces, c.m_brush);
+            drawPatches(painter, *grid, fillPieces, c.m_brush, translucent);
             painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setBrush(c.m_brush);
+            painter.setBrush(faded ? translucent : c.m_brush);
             drawRows(painter, fillPieces);
             painter.setBrush(c.m_strokeBrush);
             drawRows(painter, ringPieces);
             painter.setRenderHint(QPainter::Antialiasing, false);
-            drawPatches(painter, *grid, ringPieces, c.m_strokeBrush);
+            drawPatches(painter, *grid, ringPieces, c.m_strokeBrush, c.m_strokeBrush);
             painter.setRenderHint(QPainter::Antialiasing, antialiased);
             return;
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (hasFill) {
-        painter.setBrush(c.m_brush);
+        painter.setBrush(faded ? translucentFill() : c.m_brush);
         const Outline o = roundedOutline(r, fillRadius, corners, deviceScale(painter));
         painter.drawPolygon(o.points.data(), o.count);
     }
