@@ -439,7 +439,6 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
         c.m_upwards = gradientUpwards;
         c.m_top = r.top();
         c.m_bottom = r.bottom();
-        c.m_column = QBrush();
     }
     if (!c.m_valid || c.m_stroke != stroke || c.m_strokeWidth != strokeWidth) {
         // Mitred, so that square corners stay square.
@@ -450,24 +449,20 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
         c.m_strokeWidth = strokeWidth;
     }
     c.m_valid = true;
-    // The column is made for this paint only: kept with every box it would hold more than the
-    // colour tables it saves, and a zoom needs a new one every frame anyway.
-    struct DropColumn {
-        BoxPaintCache& cache;
-        ~DropColumn() { cache.m_column = QBrush(); }
-    } dropColumn{c};
     const auto grid = pixelGrid(painter);
-    // The fill's brush for pixels written at less than full opacity: a gradient's column, which
-    // the smoothed rows of a faded box take as a tiled brush.
+    // Translucent and partly covered pixels of a gradient are filled from the gradient drawn
+    // once, opaque, down one column of device pixels, at the painter's opacity, which Qt blends
+    // as one alpha: a gradient brush at any opacity below one makes Qt build and keep a colour
+    // table for that opacity. The column is made when this paint first needs it and not kept:
+    // kept with every box it would hold more than the tables it saves, and a zoom needs a new
+    // one every frame anyway. The smoothed rows of a faded box take it as a tiled brush.
+    QBrush column;
     auto translucentFill = [&]() -> const QBrush& {
         if (!hasGradient || !grid)
             return c.m_brush;
-        const std::array<qreal, 4> at{grid->sx, grid->sy, grid->dx, grid->dy};
-        if (c.m_column.style() != Qt::TexturePattern || c.m_columnGrid != at) {
-            c.m_column = gradientColumn(c.m_brush, *grid, r);
-            c.m_columnGrid = at;
-        }
-        return c.m_column;
+        if (column.style() != Qt::TexturePattern)
+            column = gradientColumn(c.m_brush, *grid, r);
+        return column;
     };
     const bool faded = painter.opacity() < 1;
 

@@ -10,7 +10,6 @@
 #include <QPen>
 #include <QRectF>
 
-#include <array>
 #include <span>
 
 class QPainter;
@@ -30,12 +29,6 @@ private:
     bool m_upwards = false;
     qreal m_top = 0, m_bottom = 0; // the gradient's span, in the coordinates it was drawn in
     QBrush m_brush;
-    // The gradient drawn once, opaque, down one column of the device rows the box spans, kept
-    // for the device transform it was drawn for. Translucent and partly covered pixels are
-    // filled from it at the painter's opacity, which Qt blends as one alpha: a gradient brush
-    // at any opacity below one makes Qt build and keep a colour table for that opacity.
-    QBrush m_column;
-    std::array<qreal, 4> m_columnGrid{};
     QPen m_pen;           // outlines of square boxes
     QBrush m_strokeBrush; // outlines of rounded boxes, filled as rings
 };
