@@ -4,8 +4,10 @@
 
 #include "errors.h"
 
+#include <QByteArray>
+#include <QLocale>
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -273,11 +275,11 @@ QString formatFixed(double value, int precision, int digits, const Regional& reg
     precision = std::max(precision, 1);
     digits = std::clamp(digits, 0, 18);
 
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::fabs(value),
-                                      std::chars_format::scientific);
-    // "d.ddde+XX": the significant digits, the first of them standing for 10^exponent.
-    const std::string text(buffer, result.ptr);
+    // "d.ddde+XX": the significant digits, the first of them standing for 10^exponent. Qt's
+    // shortest form, not std::to_chars: the same digits, without bringing the C++ library's
+    // conversion tables into memory for good.
+    const std::string text =
+        QByteArray::number(std::fabs(value), 'e', QLocale::FloatingPointShortest).toStdString();
     const std::size_t e = text.find('e');
     std::string significant = text.substr(0, e);
     std::erase(significant, '.');

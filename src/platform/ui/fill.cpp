@@ -7,17 +7,16 @@
 #include "opaqueregion.h"
 
 #include <QBrush>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
-#include <string>
 
 #include <unistd.h>
 
@@ -49,19 +48,33 @@ constexpr bool kStreamingStores = false;
 // stores save.
 constexpr qsizetype kMinStreamedPixels = 128 * 128;
 
+// The leading number of a small sysfs file ("3", "32768K"); 0 when it cannot be read. Read
+// through Qt's file, not a C++ stream: a stream brings up the C++ locale and its facets, some
+// hundreds of kilobytes of code that would stay resident for this one read.
+qsizetype leadingNumber(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.read(32);
+    qsizetype n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 // The largest cache the kernel lists for the first processor, then the C library's figure
 // (which some hypervisors make ten times too large, hence second), else a common size.
 qsizetype lastLevelCacheBytes() {
     qsizetype bytes = 0;
-    int deepest = 0;
+    qsizetype deepest = 0;
     for (int i = 0; i < 8; ++i) {
-        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i);
-        std::ifstream levelFile(dir + "/level"), sizeFile(dir + "/size");
-        int level = 0;
-        qsizetype kib = 0;
-        if (!(levelFile >> level) || !(sizeFile >> kib))
-            continue;
+        const QString dir = QStringLiteral("/sys/devices/system/cpu/cpu0/cache/index%1/").arg(i);
+        const qsizetype level = leadingNumber(dir + QStringLiteral("level"));
         // Sizes read "32768K".
+        const qsizetype kib = leadingNumber(dir + QStringLiteral("size"));
         if (level > deepest && kib > 0) {
             deepest = level;
             bytes = kib * 1024;
