@@ -2,7 +2,8 @@
 # (they have no install rules). The shared libraries' packages come from dpkg-shlibdeps; what
 # the programs load at run time and dpkg-shlibdeps cannot see is named here: Qt's SQL drivers
 # (plugins), Nettle (loaded by its soname for the password's decryption, not linked), the ODBC
-# driver manager's tools and configuration, and the fonts.
+# driver manager's tools and configuration, and fontconfig. The Latin part of Inter is built into
+# the program; the whole font is recommended for names in other scripts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME verdane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian names a library's package after its soname: libnettle.so.8 is in libnettle8.
 string(REPLACE ".so." "" nettle_package "${VERDANE_NETTLE_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "${nettle_package}, libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, fonts-inter, fontconfig")
+    "${nettle_package}, libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, fontconfig")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter")
 # A native Wayland window (kiosk compositors such as cage) needs Qt's Wayland platform plugin;
 # under X the one in libqt6gui6 serves.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, cage")

@@ -4,6 +4,7 @@
 #include "stylebook.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 namespace {
 
@@ -81,8 +82,33 @@ void makeTabItem(ui::TabItemStyle& s, const QString& family) {
 
 } // namespace
 
+namespace {
+
+// Registers the embedded faces of the wall's font and returns their family; empty when they
+// cannot be used. Registered from the resource's bytes in place (embedded uncompressed), not
+// from a copy: the font engine reads them where the program is mapped.
+QString embeddedFontFamily() {
+    QString family;
+    for (const char* face : {":/fonts/InterLatin-Regular.otf", ":/fonts/InterLatin-Bold.otf"}) {
+        const QResource resource(QString::fromLatin1(face));
+        if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+            return {};
+        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return {};
+        family = families.first();
+    }
+    return family;
+}
+
+} // namespace
+
 QString defaultFontFamily() {
     static const QString family = [] {
+        if (QString embedded = embeddedFontFamily(); !embedded.isEmpty())
+            return embedded;
         const QString inter = QStringLiteral("Inter");
         return QFontDatabase::families().contains(inter)
                    ? inter

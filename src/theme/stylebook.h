@@ -10,5 +10,7 @@
 // names. Looks the font up, so a QGuiApplication must exist.
 void fillStyleBook(ui::StyleBook& book);
 
-// Inter where it is installed, else the system's default user-interface family.
+// The Latin part of Inter built into the program ("Inter Latin"), else Inter where it is installed,
+// else the system's default user-interface family. Characters outside the part come from
+// fontconfig's fallback fonts.
 QString defaultFontFamily();

@@ -55,7 +55,9 @@ QSet<QString> filesUnder(const QString& root) {
 
 const QStringList kRequired{
     "/usr/bin/verdane", "/usr/bin/verdane-store-password", "/usr/lib/systemd/user/verdane@.service",
-    "/usr/share/man/man1/verdane.1", "/usr/share/doc/verdane/examples/VerdaneDB.ini"};
+    "/usr/share/man/man1/verdane.1", "/usr/share/doc/verdane/examples/VerdaneDB.ini",
+    // The licence of the font built into the program goes with it.
+    "/usr/share/doc/verdane/inter-font-copyright"};
 // Where the package may put files at all.
 const QStringList kPlaces{"/usr/bin/verdane", "/usr/lib/systemd/user/verdane",
                           "/usr/share/man/man1/", "/usr/share/doc/verdane/"};
@@ -94,10 +96,14 @@ TEST(Package, DebHoldsTheInstalledFilesAndNamesWhatTheProgramLoads) {
     const QString depends = info.out.section(" Depends: ", 1).section('\n', 0, 0);
     // The libraries dpkg-shlibdeps finds, and the plugins, tools and fonts it cannot see.
     for (const char* p : {"libqt6core6", "libqt6gui6", "libqt6sql6 ", "libnettle8",
-                          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fonts-inter"})
+                          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fontconfig"})
         EXPECT_TRUE(depends.contains(QLatin1String(p))) << p << " in: " << depends.toStdString();
-    for (const char* p : {"gtest", "benchmark", "postgresql", "xvfb", "-dev"})
+    // The wall's font is built in; the whole font only serves names in other scripts.
+    for (const char* p : {"gtest", "benchmark", "postgresql", "xvfb", "-dev", "fonts-inter"})
         EXPECT_FALSE(depends.contains(QLatin1String(p))) << p << " in: " << depends.toStdString();
+    EXPECT_EQ(info.out.section(" Recommends: ", 1).section('\n', 0, 0),
+              QStringLiteral("fonts-inter"))
+        << info.out.toStdString();
 }
 
 TEST(Package, UnitStartsTheInstalledProgramAndSystemdAcceptsIt) {

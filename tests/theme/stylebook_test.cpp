@@ -13,6 +13,10 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/window.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 namespace {
 
 constexpr QRgb kGround = 0xFF808080;
@@ -165,7 +169,7 @@ TEST_F(ThemedScreen, LabelTakesItsFamilyFromTheStyleWhenToldTo) {
         ui::StyledSettings styled;
     };
     const Case cases[] = {{"DejaVu Serif", ui::Styled::Family}, // drawn in the style's family
-                          {"Inter", {}},
+                          {"Inter Latin", {}},
                           {"DejaVu Serif", {}}};
     std::vector<QRect> areas;
     for (const Case& c : cases) {
@@ -181,7 +185,7 @@ TEST_F(ThemedScreen, LabelTakesItsFamilyFromTheStyleWhenToldTo) {
     }
     app.processMessages();
     const QImage& image = window.image();
-    ASSERT_EQ(defaultFontFamily(), QStringLiteral("Inter"));
+    ASSERT_EQ(defaultFontFamily(), QStringLiteral("Inter Latin"));
     EXPECT_EQ(image.copy(areas[0]), image.copy(areas[1]));
     EXPECT_NE(image.copy(areas[0]), image.copy(areas[2]));
 }
@@ -203,6 +207,48 @@ TEST_F(ThemedScreen, LabelsAreWhiteByDefault) {
         }
     EXPECT_GT(white, 0);
     EXPECT_EQ(reddish, 0);
+}
+
+// The wall's font is the Latin part of Inter built into the program: every character of the
+// system's own texts and of Western and Central European module names is in it, in both faces,
+// so none of them is drawn from a fallback font.
+TEST(EmbeddedFont, HoldsEveryCharacterTheWallsOwnTextsAndLatinNamesUse) {
+    QString text;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        text += QChar(c);
+    for (char16_t c = 0xA0; c <= 0x17F; ++c)
+        if (c != 0x149) // deprecated, and in no face of Inter
+            text += QChar(c);
+    // CO2's subscript, the break opportunity put into long words, dashes, ellipsis, euro.
+    text += QStringLiteral("\u2082\u200B\u2013\u2014\u2026\u20AC");
+    for (const bool bold : {false, true}) {
+        QFont font(defaultFontFamily());
+        font.setBold(bold);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_EQ(raw.familyName(), QStringLiteral("Inter Latin"));
+        for (const QChar c : std::as_const(text))
+            EXPECT_TRUE(raw.supportsCharacter(c))
+                << "U+" << std::hex << int(c.unicode()) << " bold " << bold;
+    }
+}
+
+// A name outside that part (Cyrillic, Greek) is still drawn, from a fallback font, not as the
+// embedded font's empty boxes.
+TEST(EmbeddedFont, CharactersOutsideItComeFromAFallbackFont) {
+    QTextLayout layout(QStringLiteral("\u0422\u0435\u043F\u043B\u0438\u0446\u0430 \u03A9"),
+                       QFont(defaultFontFamily()));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    bool fallback = false;
+    for (const QGlyphRun& run : runs) {
+        fallback |= run.rawFont().familyName() != QStringLiteral("Inter Latin");
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << qPrintable(run.rawFont().familyName());
+    }
+    EXPECT_TRUE(fallback);
 }
 
 } // namespace
