@@ -108,8 +108,15 @@ DateParts timeParts(long long msOfDay) {
     return parts;
 }
 
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+// Appends `value` zero-padded to two digits. Written digit by digit: the overview's clocks format
+// four times a second, and a formatted string per field cost more than the rest of the text.
+void appendTwoDigits(QString& out, int value) {
+    if (value >= 0 && value < 100) {
+        out += QChar(char16_t(u'0' + value / 10));
+        out += QChar(char16_t(u'0' + value % 10));
+    } else {
+        out += QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    }
 }
 
 QString fourDigitYear(int year) {
@@ -120,6 +127,7 @@ QString fourDigitYear(int year) {
 QString expand(QStringView pattern, const DateParts& parts, bool withDate,
                const Regional& regional) {
     QString out;
+    out.reserve(pattern.size() + 8);
     qsizetype i = 0;
     const auto take = [&](QStringView element) {
         if (!pattern.sliced(i).startsWith(element))
@@ -133,19 +141,19 @@ QString expand(QStringView pattern, const DateParts& parts, bool withDate,
         else if (withDate && take(u"mmm"))
             out += regional.shortMonthNames.value(parts.month - 1);
         else if (withDate && take(u"MM"))
-            out += twoDigits(parts.month);
+            appendTwoDigits(out, parts.month);
         else if (withDate && take(u"dddd"))
             out += regional.longDayNames.value(parts.dayOfWeek - 1);
         else if (withDate && take(u"ddd"))
             out += regional.shortDayNames.value(parts.dayOfWeek - 1);
         else if (withDate && take(u"dd"))
-            out += twoDigits(parts.day);
+            appendTwoDigits(out, parts.day);
         else if (take(u"HH"))
-            out += twoDigits(parts.hour);
+            appendTwoDigits(out, parts.hour);
         else if (take(u"nn"))
-            out += twoDigits(parts.minute);
+            appendTwoDigits(out, parts.minute);
         else if (take(u"ss"))
-            out += twoDigits(parts.second);
+            appendTwoDigits(out, parts.second);
         else if (take(u":"))
             out += regional.timeSeparator;
         else
