@@ -12,6 +12,9 @@ double cpuSeconds();
 double realSeconds();
 // Resident memory (VmRSS) in kilobytes, or -1 when /proc cannot be read.
 long residentKb();
+// Resident kilobytes of the [heap] mapping: what malloc holds of the system outside its own
+// mappings for large blocks, in use or not; 0 without one, -1 when /proc cannot be read.
+long heapResidentKb();
 // Bytes handed out by malloc and not yet freed: a leak shows here long before it moves the
 // resident figure, which grows in whole pages and rarely shrinks.
 std::size_t heapInUse();
