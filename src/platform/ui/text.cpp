@@ -4,6 +4,7 @@
 #include "application.h"
 #include "blend.h"
 #include "control.h"
+#include "recent.h"
 #include "window.h"
 
 #include "platform/rtl/clock.h"
@@ -43,7 +44,7 @@ QFont makeFont(const TextSettings& s) {
     font.setPixelSize(std::max(1, qRound(s.size)));
     font.setBold(s.bold);
     font.setItalic(s.italic);
-    return font;
+    return sharedLike(font);
 }
 
 namespace {

@@ -13,7 +13,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <malloc.h>
+
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -320,6 +323,25 @@ TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
         for (int x = 100; x < 200; ++x)
             white += at(x, y).lightness() > 200;
     EXPECT_GT(white, 100) << "a 12-unit glyph at scale 4 covers far more than 100 pixels";
+}
+
+// Each text keeps the font it lays out in; texts of one setting, hundreds on a tour's screens,
+// must share one font rather than each hold a copy of it.
+TEST(TextFonts, TextsOfOneSettingShareTheirFont) {
+    ui::TextSettings s;
+    s.family = QStringLiteral("DejaVu Sans");
+    s.size = 13;
+    s.bold = true;
+    constexpr int kTexts = 300;
+    std::vector<QFont> fonts;
+    fonts.reserve(kTexts);
+    fonts.push_back(ui::makeFont(s));
+    const auto before = mallinfo2().uordblks;
+    while (fonts.size() < kTexts)
+        fonts.push_back(ui::makeFont(s));
+    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    EXPECT_LT(grown, kTexts * 16);
+    EXPECT_EQ(fonts.back(), ui::makeFont(s));
 }
 
 } // namespace
