@@ -227,12 +227,12 @@ namespace {
 constexpr qreal kLargestGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
-// The scales, in device pixels per pixel, a frame in motion renders text at: powers of the
-// square root of two, so a zoom across the wall meets a handful, the same every time, and
-// shrinks what it draws by at most that much. Whole powers of two, the 1080p and 4K walls and
-// modules among them, are exact.
+// The scales, in device pixels per pixel, a frame in motion renders text at: powers of two, so a
+// zoom from the wall into a module meets one between them (the 1080p and 4K walls and modules
+// are powers of two themselves), the same every time, and shrinks what it draws by less than
+// half.
 qreal motionScale(qreal scale) {
-    return std::exp2(std::ceil(2 * std::log2(scale)) / 2);
+    return std::exp2(std::ceil(std::log2(scale)));
 }
 // How long a text shown shrunk waits, not drawn again, before it is drawn sharp: longer than a
 // frame of a zoom, so frames in motion are not painted twice.

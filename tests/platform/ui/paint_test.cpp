@@ -353,9 +353,9 @@ TEST_F(PaintTest, ZoomsDrawTextAtFewScales) {
         zoom(11, 0);
     }
     const auto grown = qint64(mallinfo2().uordblks) - ui::KeptWhileDrawn::bytesHeld() - before;
-    // Besides the images held: glyphs at four scales take some 50 KB, at every scale of the
-    // zooms 140 KB.
-    EXPECT_LT(grown, 90 * 1024);
+    // Besides the images held: some 30 KB of glyphs drawn for these zooms; drawn at every scale
+    // they pass, 140 KB.
+    EXPECT_LT(grown, 64 * 1024);
 }
 
 // Each text keeps the font it lays out in; texts of one setting, hundreds on a tour's screens,
