@@ -36,8 +36,9 @@ long residentKb() {
     return -1;
 }
 
-long heapResidentKb() {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
+long heapResidentKb(long pid) {
+    QFile smaps(pid ? QStringLiteral("/proc/%1/smaps").arg(pid)
+                    : QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly))
         return -1;
     bool inHeap = false;
