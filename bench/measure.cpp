@@ -36,6 +36,22 @@ long residentKb() {
     return -1;
 }
 
+long heapResidentKb(long pid) {
+    QFile smaps(pid ? QStringLiteral("/proc/%1/smaps").arg(pid)
+                    : QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    bool inHeap = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        // A mapping's first line starts with its address range, its fields with "Name:".
+        if (!line.split(' ').first().endsWith(':'))
+            inHeap = line.endsWith("[heap]");
+        else if (inHeap && line.startsWith("Rss:"))
+            return line.mid(4).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
 std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }

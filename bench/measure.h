@@ -12,6 +12,10 @@ double cpuSeconds();
 double realSeconds();
 // Resident memory (VmRSS) in kilobytes, or -1 when /proc cannot be read.
 long residentKb();
+// Resident kilobytes of the [heap] mapping of process `pid` (0: this one): what malloc holds of
+// the system outside its own mappings for large blocks, in use or not; 0 without one, -1 when
+// /proc cannot be read.
+long heapResidentKb(long pid = 0);
 // Bytes handed out by malloc and not yet freed: a leak shows here long before it moves the
 // resident figure, which grows in whole pages and rarely shrinks.
 std::size_t heapInUse();

@@ -3,6 +3,7 @@
 // as the days pass.
 //   screensaver_bench hour [WIDTHxHEIGHT=1920x1080]
 //   screensaver_bench soak [days=30] [tour-minutes-a-day=2] [WIDTHxHEIGHT=1920x1080]
+//   screensaver_bench cycle [WIDTHxHEIGHT=1920x1080]
 //
 // The soak first tours one whole cycle, so every screen has been shown and the first day is
 // read with warm caches. Then every day runs the same way: in the morning someone zooms into a
@@ -20,6 +21,8 @@
 
 #include "modules/modules.h"
 #include "modules/overview.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,9 +109,19 @@ public:
     // One whole cycle of the tour, so every screen has been painted at every step of its zooms
     // and the first day's reading is of warm caches, not of their filling.
     void warmUp() {
-        m_wall.app.runFor(kTourStart + kCycle);
+        tourCycle();
         backToTheWall();
     }
+
+    void runFor(std::uint64_t ms) { m_wall.app.runFor(ms); }
+    // A touch on the navigation button of the view the tour is in stops it there.
+    void stopTour() {
+        const int section = m_wall.main.CurrentSec;
+        clickTo(*m_wall.main.screen(section).btnNav[std::size_t(moduleInfo(section).navButton)],
+                section);
+    }
+    // The countdown and one cycle of the tour from the view the clock is in.
+    void tourCycle() { m_wall.app.runFor(kTourStart + kCycle); }
 
     // The day's use from its morning: m_clicks, then the tour for `tourMs`.
     void liveDay(int day, std::uint64_t tourMs) {
@@ -136,12 +149,16 @@ public:
     }
 
     void printMemory(int day, double realStart) const {
-        const QByteArray when = day ? "day " + QByteArray::number(day) : "warm-up";
-        std::printf(
-            "%-7s (%s): resident %.1f MB, heap in use %.1f KB, real %.0f s\n", when.constData(),
-            qPrintable(QDateTime::fromMSecsSinceEpoch(rtl::clock().epochMs())
-                           .toString(QStringLiteral("yyyy-MM-dd"))),
-            double(residentKb()) / 1024, double(heapInUse()) / 1024, realSeconds() - realStart);
+        printMemory(day ? "day " + QByteArray::number(day) : "warm-up", realStart);
+    }
+    void printMemory(const QByteArray& when, double realStart) const {
+        std::printf("%-7s (%s): resident %.1f MB, heap in use %.1f KB ([heap] resident %ld KB), "
+                    "real %.0f s\n",
+                    when.constData(),
+                    qPrintable(QDateTime::fromMSecsSinceEpoch(rtl::clock().epochMs())
+                                   .toString(QStringLiteral("yyyy-MM-dd"))),
+                    double(residentKb()) / 1024, double(heapInUse()) / 1024, heapResidentKb(),
+                    realSeconds() - realStart);
     }
 
     void printTotals(double real, double cpu) const {
@@ -204,6 +221,25 @@ int runSoak(int days, int tourMinutes, QSize size) {
     return 0;
 }
 
+// What one tour cycle leaves on the heap, read as xserver_bench reads the real program on X and
+// with the program's malloc settings: once the start has settled (the overview shown, its
+// clocks running), after the countdown and a whole cycle, and a minute after a touch stopped
+// the tour where it was.
+int runCycle(QSize size) {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    const double real = realSeconds();
+    Soak soak(size, QDateTime(QDate(2019, 4, 19), QTime(7, 0)));
+    soak.runFor(5 * kSecond);
+    soak.printMemory(QByteArrayLiteral("start"), real);
+    soak.tourCycle();
+    soak.printMemory(QByteArrayLiteral("cycle"), real);
+    soak.stopTour();
+    soak.runFor(kMinute);
+    soak.printMemory(QByteArrayLiteral("at rest"), real);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -216,11 +252,14 @@ int main(int argc, char** argv) {
         if (mode == "soak")
             return runSoak(argc > 2 ? std::atoi(argv[2]) : 30, argc > 3 ? std::atoi(argv[3]) : 2,
                            parseSize(argc > 4 ? argv[4] : "1920x1080"));
+        if (mode == "cycle")
+            return runCycle(parseSize(argc > 2 ? argv[2] : "1920x1080"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "screensaver_bench: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: screensaver_bench hour [WxH] | soak [days] [tour-minutes] [WxH]\n");
+    std::fprintf(
+        stderr,
+        "usage: screensaver_bench hour [WxH] | soak [days] [tour-minutes] [WxH] | cycle [WxH]\n");
     return 2;
 }

@@ -61,20 +61,28 @@ double fieldMb(const QByteArray& text, const char* name) {
 struct Memory {
     double rss = 0, anon = 0, file = 0, shmem = 0; // VmRSS and its parts
     double pss = 0, pssAnon = 0, pssFile = 0, pssShmem = 0;
+    double heap = 0; // the [heap] mapping's resident part, in use by malloc or not
 };
 
 Memory memoryOf(qint64 pid) {
     const QByteArray status = procFile(pid, "status");
     const QByteArray rollup = procFile(pid, "smaps_rollup");
-    return {fieldMb(status, "VmRSS"),    fieldMb(status, "RssAnon"),  fieldMb(status, "RssFile"),
-            fieldMb(status, "RssShmem"), fieldMb(rollup, "Pss"),      fieldMb(rollup, "Pss_Anon"),
-            fieldMb(rollup, "Pss_File"), fieldMb(rollup, "Pss_Shmem")};
+    return {fieldMb(status, "VmRSS"),
+            fieldMb(status, "RssAnon"),
+            fieldMb(status, "RssFile"),
+            fieldMb(status, "RssShmem"),
+            fieldMb(rollup, "Pss"),
+            fieldMb(rollup, "Pss_Anon"),
+            fieldMb(rollup, "Pss_File"),
+            fieldMb(rollup, "Pss_Shmem"),
+            double(heapResidentKb(long(pid))) / 1024};
 }
 
 void printMemory(const char* who, const char* when, const Memory& m) {
-    std::printf("%s, %s: VmRSS %.1f MB (anon %.1f, file %.1f, shmem %.1f); Pss %.1f MB (anon "
-                "%.1f, file %.1f, shmem %.1f)\n",
-                who, when, m.rss, m.anon, m.file, m.shmem, m.pss, m.pssAnon, m.pssFile, m.pssShmem);
+    std::printf("%s, %s: VmRSS %.1f MB (anon %.1f, of it [heap] %.2f, file %.1f, shmem %.1f); Pss "
+                "%.1f MB (anon %.1f, file %.1f, shmem %.1f)\n",
+                who, when, m.rss, m.anon, m.heap, m.file, m.shmem, m.pss, m.pssAnon, m.pssFile,
+                m.pssShmem);
 }
 
 // Nanoseconds the scheduler has run each thread of the process: the first field of its

@@ -170,6 +170,19 @@ TEST_F(ZoomTest, ModuleToWallFoldsTheColumnAndBringsTheLabelBack) {
     EXPECT_EQ(main.CurrentLab, nullptr);
 }
 
+// A zoom back to the wall draws its texts shrunk from larger images for most of its frames:
+// each of its twelve steps paints one frame, not a second one to sharpen them, and a moment
+// after its last frame the wall shows them as sharp as before the zoom.
+TEST_F(ZoomTest, ZoomToTheWallPaintsOneFrameAStepAndEndsSharp) {
+    const QImage before = window.image();
+    main.PanelZoom(7);
+    const auto frames = window.framesPainted();
+    main.PanelZoom(kWallSection);
+    EXPECT_EQ(window.framesPainted() - frames, 12u);
+    app.runFor(1000);
+    EXPECT_TRUE(window.image() == before) << "the wall differs from the wall before the zoom";
+}
+
 TEST_F(ZoomTest, UnfoldedColumnNarrowsTheTabControlByItsWidth) {
     click(label(3));
     main.layoutIfNeeded();

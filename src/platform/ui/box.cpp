@@ -6,6 +6,7 @@
 
 #include "blend.h"
 #include "fill.h"
+#include "recent.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -430,9 +431,9 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
             QLinearGradient g(0, gradientUpwards ? r.bottom() : r.top(), 0,
                               gradientUpwards ? r.top() : r.bottom());
             g.setStops(withDistinctPositions(gradient));
-            c.m_brush = QBrush(g);
+            c.m_brush = sharedLike(QBrush(g));
         } else {
-            c.m_brush = hasFill ? QBrush(fill) : QBrush();
+            c.m_brush = hasFill ? sharedLike(QBrush(fill)) : QBrush();
         }
         c.m_fill = fill;
         c.m_gradient = gradient;
@@ -442,9 +443,11 @@ void Box::paint(QPainter& painter, const QRectF& rect, BoxPaintCache& c,
     }
     if (!c.m_valid || c.m_stroke != stroke || c.m_strokeWidth != strokeWidth) {
         // Mitred, so that square corners stay square.
-        c.m_pen = hasStroke ? QPen(stroke, strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
-                            : QPen(Qt::NoPen);
-        c.m_strokeBrush = hasStroke ? QBrush(stroke) : QBrush();
+        c.m_pen =
+            hasStroke
+                ? sharedLike(QPen(stroke, strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin))
+                : QPen(Qt::NoPen);
+        c.m_strokeBrush = hasStroke ? sharedLike(QBrush(stroke)) : QBrush();
         c.m_stroke = stroke;
         c.m_strokeWidth = strokeWidth;
     }

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "blend.h"
 #include "control.h"
+#include "recent.h"
 #include "window.h"
 
 #include "platform/rtl/clock.h"
@@ -43,7 +44,7 @@ QFont makeFont(const TextSettings& s) {
     font.setPixelSize(std::max(1, qRound(s.size)));
     font.setBold(s.bold);
     font.setItalic(s.italic);
-    return font;
+    return sharedLike(font);
 }
 
 namespace {
@@ -226,6 +227,16 @@ namespace {
 constexpr qreal kLargestGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
+// The scales, in device pixels per pixel, a frame in motion renders text at: powers of two, so a
+// zoom from the wall into a module meets one between them (the 1080p and 4K walls and modules
+// are powers of two themselves), the same every time, and shrinks what it draws by less than
+// half.
+qreal motionScale(qreal scale) {
+    return std::exp2(std::ceil(std::log2(scale)));
+}
+// How long a text shown shrunk waits, not drawn again, before it is drawn sharp: longer than a
+// frame of a zoom, so frames in motion are not painted twice.
+constexpr std::uint64_t kSharpenAfterMs = 100;
 
 // Draws the `source` pixels of `image` over `target` (device pixels), stretched when their sizes
 // differ, with the painter at device coordinates meanwhile.
@@ -322,6 +333,33 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) cons
     return true;
 }
 
+TextBlock::~TextBlock() {
+    if (m_sharpenPending && Application::exists())
+        Application::instance().cancelPosted(this);
+}
+
+// One call waits at a time; drawn again meanwhile, it waits for the moment after that draw.
+void TextBlock::sharpenLater(const Control& owner) const {
+    if (m_sharpenPending)
+        return;
+    m_sharpenPending = true;
+    Application::instance().postAt(
+        drawnAt() + kSharpenAfterMs,
+        [this, &owner] {
+            m_sharpenPending = false;
+            if (!m_shrunk)
+                return;
+            if (rtl::clock().tickCount() - drawnAt() < kSharpenAfterMs) {
+                sharpenLater(owner);
+                return;
+            }
+            m_sharpen = true;
+            if (Window* window = owner.window())
+                window->addDamage(owner.windowRect());
+        },
+        this);
+}
+
 TextBlock::Rendered* TextBlock::find(qreal scaleX, qreal scaleY) const {
     for (Rendered& r : m_images)
         if (r.at(scaleX, scaleY))
@@ -389,6 +427,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         r.used = ++m_draws;
         r.frame = frame;
         holdFor(window);
+        m_shrunk = m_sharpen = false;
         if (r.scaleX == sx && r.scaleY == sy) {
             const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
             blitTo(QRectF(corner, QSizeF(r.image.size())), r.image, r.image.rect());
@@ -410,9 +449,14 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         return;
     }
     // Frames count, not draws: a text out of view for a while may come back at the scale it
-    // left at, in the middle of another zoom.
-    const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
-    if (frame != m_seenFrame) {
+    // left at, in the middle of another zoom. One last shown shrunk is at rest where it was
+    // once it has not been drawn for a moment, and until then shown shrunk: a frame that
+    // repaints only part of it would leave the rest of it shrunk beside its sharp part.
+    const bool firstFrame = m_seenFrame == ~std::uint64_t(0);
+    const bool sameScale = sx == m_seenScaleX && sy == m_seenScaleY;
+    const bool again = window && window->repaintingFrame();
+    const bool atRest = !again && sameScale && (m_shrunk ? m_sharpen : frame == m_seenFrame + 1);
+    if (!again && frame != m_seenFrame) {
         m_seenScaleX = sx;
         m_seenScaleY = sy;
         m_seenFrame = frame;
@@ -429,24 +473,38 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         blitTo(QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels));
         return;
     }
+    // Shrunk for a frame in motion: should the text come to rest here (a zoom's last frame at a
+    // scale whose image was released), it is drawn sharp once the zoom has ended.
+    auto showShrunk = [&](Rendered& r) {
+        show(r);
+        m_shrunk = true;
+        if (window)
+            sharpenLater(owner);
+    };
     if (!atRest) {
         if (Rendered* r = nearestLarger(sx, sy)) {
-            show(*r);
-            // Shrunk for a frame in motion: should the text come to rest here (a zoom's last
-            // frame at a scale whose image was released), the next frame draws it sharp.
-            if (window)
-                Application::instance().post(
-                    [window, area = owner.windowRect()] { window->addDamage(area); }, window);
+            showShrunk(*r);
             return;
         }
     }
-    // At rest, or in motion with nothing larger to shrink: the last frame of a zoom into a
-    // module is such a frame, and must be exact. Frames in motion take the image kept for motion
-    // once the two others hold a scale each.
+    // At rest, or in motion with nothing larger to shrink. Frames in motion take the image kept
+    // for motion once the two others hold a scale each.
     const bool restFree = m_images[0].image.isNull() || m_images[1].image.isNull();
     Rendered& slot = atRest || restFree ? restSlot() : m_images[2];
-    render(slot, sx, sy, ratio);
-    show(slot);
+    if (atRest) {
+        render(slot, sx, sy, ratio);
+        show(slot);
+        return;
+    }
+    // Only a scale that moved since the block's last frame is a zoom's: a first frame, or a
+    // scale met again (drawn again in the same frame, or back at the scale it left at) is drawn
+    // exact.
+    const qreal k = firstFrame || sameScale ? 1 : motionScale(sy / ratio) * ratio / sy;
+    render(slot, sx * k, sy * k, ratio);
+    if (k == 1)
+        show(slot);
+    else
+        showShrunk(slot);
 }
 
 } // namespace ui

@@ -69,6 +69,8 @@ protected:
     static std::uint64_t frameOf(const Window* window);
     // Puts this holder on the list for `window`, whose frames it is drawn in.
     void holdFor(const Window* window) const;
+    // The clock's tick count when last drawn.
+    std::uint64_t drawnAt() const { return m_drawnAt; }
 
 private:
     // Releases what was last drawn before frame `oldest`.
@@ -88,12 +90,18 @@ private:
 // anew each frame would cost most of a frame. An image is rendered for a scale met in two frames
 // in a row (a view at rest) and kept for the two last such scales (the wall and a module screen).
 // A scale met once (a zoom passes through a new one every frame) shrinks the nearest larger
-// image, or, without one, is rendered into the image kept for motion, so that the last frame of a
-// zoom is exact. Text, font or alignment changes lay out again and drop the images. An image its
-// window has not drawn for a while is released.
+// image, or, without one, is rendered into the image kept for motion at the next of a few fixed
+// scales above it and shrunk: the font engine keeps glyphs for each of the last ten scales they
+// were drawn at, which the dozen scales of every zoom would fill and churn. A text last shown
+// shrunk is drawn again sharp once its window has not drawn it for a moment (the zoom has
+// ended). Text, font or alignment changes lay out again and drop the images. An image its window
+// has not drawn for a while is released.
 class TextBlock : public KeptWhileDrawn {
 public:
     TextBlock() = default;
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock();
 
     // Draws `text` inside `box`, aligned as `s` says, for `owner`, whose window's frame count
     // tells a view at rest from a zoom.
@@ -127,6 +135,8 @@ private:
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
+    // Asks for `owner` to be drawn again once this block has not been drawn for a moment.
+    void sharpenLater(const Control& owner) const;
     Released releaseDrawnBefore(std::uint64_t oldest) const override;
     qsizetype bytesHeldNow() const override;
 
@@ -151,6 +161,9 @@ private:
     mutable qreal m_seenScaleX = 0;
     mutable qreal m_seenScaleY = 0;
     mutable std::uint64_t m_seenFrame = ~std::uint64_t(0); // none yet
+    mutable bool m_shrunk = false;         // last shown shrunk, at the scale last seen
+    mutable bool m_sharpen = false;        // and not drawn since for a moment: at rest there
+    mutable bool m_sharpenPending = false; // a call of sharpenLater() is waiting
     mutable QRect m_drawn;
 };
 

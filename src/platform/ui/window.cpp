@@ -259,6 +259,12 @@ void Window::repaintOverKept(QPainter& painter) {
     }
 }
 
+void Window::renderFrameAgain(QPainter& painter) const {
+    m_repaintingFrame = true;
+    renderWhole(painter);
+    m_repaintingFrame = false;
+}
+
 void Window::renderWhole(QPainter& painter) const {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     painter.setTransform(toDevice);
@@ -372,7 +378,7 @@ QImage OffscreenWindow::paintedWhole() const {
     QImage image(m_image.size(), m_image.format());
     image.fill(Qt::black);
     QPainter painter(&image);
-    renderWhole(painter);
+    renderFrameAgain(painter);
     return image;
 }
 

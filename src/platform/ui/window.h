@@ -56,6 +56,9 @@ public:
     // The number of the frame being painted or last painted, counted whether or not it reached
     // a surface: what a text compares to know it is resting from one frame to the next.
     std::uint64_t frameNumber() const { return m_frames; }
+    // While the present frame is painted again (OffscreenWindow::paintedWhole): what is drawn
+    // then draws what the frame shows and moves nothing from motion to rest.
+    bool repaintingFrame() const { return m_repaintingFrame; }
     // Controls repainted over the pixels kept from under them, without a walk of the tree.
     std::uint64_t repaintsInPlace() const { return m_repaintsInPlace; }
 
@@ -82,6 +85,8 @@ protected:
     // then).
     void renderTree(QPainter& painter, QImage* device);
     void renderWhole(QPainter& painter) const;
+    // renderWhole() of the present frame once more, as repaintingFrame() tells what it draws.
+    void renderFrameAgain(QPainter& painter) const;
     // Paints the frame (renderTree) and shows `region`, all that it changes; false when there
     // was nowhere to paint it yet.
     virtual bool render(const QRegion& region) = 0;
@@ -127,6 +132,7 @@ private:
     QRegion m_damage;
     std::uint64_t m_frames = 0;
     std::uint64_t m_framesShown = 0;
+    mutable bool m_repaintingFrame = false;
     Control* m_hovered = nullptr;
     Control* m_pressed = nullptr;
 };

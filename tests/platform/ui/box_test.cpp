@@ -13,8 +13,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,3 +142,30 @@ TEST(BoxGradient, FadingAndScaledBoxesLeaveNoColourTablesBehind) {
 }
 
 } // namespace
+
+// Every control keeps the pen and brush of its own last look: a tour paints hundreds of buttons
+// of a few looks once each, which must not leave a pen and brushes behind for each of them.
+TEST(BoxCaches, BoxesOfOneLookShareTheirPenAndBrushes) {
+    ui::Box gradient = gradientBox(3);
+    gradient.stroke = QColor(0x20, 0x20, 0x20);
+    ui::Box solid;
+    solid.fill = QColor(0x50, 0x50, 0x50);
+    solid.stroke = QColor(0x60, 0x60, 0x60);
+    solid.radius = 2;
+    constexpr int kControls = 300;
+    std::vector<std::array<ui::BoxPaintCache, 2>> caches(kControls);
+    QImage image = grey({120, 80});
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto paint = [&](std::array<ui::BoxPaintCache, 2>& c) {
+        gradient.paint(p, QRectF(4, 4, 100, 30), c[0]);
+        solid.paint(p, QRectF(4, 40, 100, 30), c[1]);
+    };
+    paint(caches[0]);
+    const auto before = mallinfo2().uordblks;
+    for (auto& c : caches)
+        paint(c);
+    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    // Unshared, each control held about a kilobyte of them.
+    EXPECT_LT(grown, kControls * 32);
+}

@@ -13,7 +13,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <malloc.h>
+
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -320,6 +323,58 @@ TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
         for (int x = 100; x < 200; ++x)
             white += at(x, y).lightness() > 200;
     EXPECT_GT(white, 100) << "a 12-unit glyph at scale 4 covers far more than 100 pixels";
+}
+
+// A zoom passes a text through a dozen scales each time, the same ones every time; the font
+// engine keeps the glyphs of the last ten scales it drew at. Zooms in and out must draw the text
+// at a few scales, not fill that cache with glyphs drawn at every scale a zoom passes.
+TEST_F(PaintTest, ZoomsDrawTextAtFewScales) {
+    auto& label = whiteLabel("zoomed", 0, 0, 50, 25);
+    ui::TextSettings s = label.textSettings();
+    s.family = QStringLiteral("DejaVu Sans");
+    s.size = 20;
+    label.setTextSettings(s);
+    label.setStyledSettings({});
+    label.setText(
+        "The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    auto zoom = [&](int from, int to) {
+        const int step = from < to ? 1 : -1;
+        for (int i = from; i != to + step; i += step) {
+            const float scale = 0.25f + 0.0625f * float(i);
+            label.setScale(scale, scale);
+            app.processMessages();
+        }
+        app.runFor(500);
+    };
+    zoom(0, 0);
+    const auto before = qint64(mallinfo2().uordblks) - ui::KeptWhileDrawn::bytesHeld();
+    for (int round = 0; round < 3; ++round) {
+        zoom(1, 12);
+        zoom(11, 0);
+    }
+    const auto grown = qint64(mallinfo2().uordblks) - ui::KeptWhileDrawn::bytesHeld() - before;
+    // Besides the images held: some 30 KB of glyphs drawn for these zooms; drawn at every scale
+    // they pass, 140 KB.
+    EXPECT_LT(grown, 64 * 1024);
+}
+
+// Each text keeps the font it lays out in; texts of one setting, hundreds on a tour's screens,
+// must share one font rather than each hold a copy of it.
+TEST(TextFonts, TextsOfOneSettingShareTheirFont) {
+    ui::TextSettings s;
+    s.family = QStringLiteral("DejaVu Sans");
+    s.size = 13;
+    s.bold = true;
+    constexpr int kTexts = 300;
+    std::vector<QFont> fonts;
+    fonts.reserve(kTexts);
+    fonts.push_back(ui::makeFont(s));
+    const auto before = mallinfo2().uordblks;
+    while (fonts.size() < kTexts)
+        fonts.push_back(ui::makeFont(s));
+    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    EXPECT_LT(grown, kTexts * 16);
+    EXPECT_EQ(fonts.back(), ui::makeFont(s));
 }
 
 } // namespace
