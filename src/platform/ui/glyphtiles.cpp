@@ -1,0 +1,287 @@
+// Glyph tiles: each glyph drawn alone by the painter, taken from its pixels, and copied.
+#include "glyphtiles.h"
+
+#include <QPainter>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ui {
+
+namespace {
+
+// Glyph keys hold 16-bit glyph indices, as fonts have, and two fractions of 1/64 pixel.
+constexpr std::uint32_t kMostGlyph = 0xFFFF;
+// Pen positions are the painter's 26.6 fixed point; past this they would not fit.
+constexpr qreal kFarthestPen = 1 << 24;
+// Transparent pixels around a glyph's outline where it is drawn alone: antialiasing and
+// hinting reach a pixel past it, and ink on the edge shows that more may be cut off.
+constexpr int kInkMargin = 2;
+// What one font, scale and colour holds at most. Twelve glyphs of a clock at every fraction of
+// a pixel are some 770 positions, of a few shapes each; a thousand-glyph line of ever new
+// words stops at these and is drawn by the painter.
+constexpr std::size_t kMostEntries = 1024;
+constexpr std::size_t kMostShapes = 256;
+constexpr std::size_t kMostIndexBytes = 96 * 1024;
+// An opaque colour blended onto transparent pixels by 255 coverages gives at most as many
+// pixels.
+constexpr std::size_t kMostColours = 256;
+
+std::uint32_t keyOf(std::uint32_t glyph, QPoint pen) {
+    return glyph << 12 | std::uint32_t(pen.x() & 63) << 6 | std::uint32_t(pen.y() & 63);
+}
+
+// Where the painter puts the pen of a glyph at `position` of a run drawn at `transform`, in its
+// fixed point (1/64 device pixel, truncated); false where that is not a whole positive number.
+bool penAt(const QTransform& transform, QPointF position, QPoint& pen) {
+    const QPointF at = transform.map(QPointF() + position);
+    if (!(at.x() >= 0 && at.y() >= 0 && at.x() < kFarthestPen && at.y() < kFarthestPen))
+        return false;
+    pen = QPoint(int(at.x() * 64), int(at.y() * 64));
+    return true;
+}
+
+QRgb* pixelRow(QImage& image, int y) {
+    return reinterpret_cast<QRgb*>(image.bits() + y * image.bytesPerLine());
+}
+
+const QRgb* pixelRow(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constBits() + y * image.bytesPerLine());
+}
+
+// The non-transparent pixels of `area` of `image`, bounded.
+QRect inkIn(const QImage& image, const QRect& area) {
+    int left = area.right() + 1, right = area.left() - 1, top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* line = pixelRow(image, y);
+        QRgb any = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            any |= line[x];
+        if (!any)
+            continue;
+        int first = area.left();
+        while (!line[first])
+            ++first;
+        int last = area.right();
+        while (!line[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0)
+            top = y;
+        bottom = y;
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+void paintGlyphRun(QImage& image, const QTransform& transform, const QGlyphRun& run,
+                   const QColor& color) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setWorldTransform(transform);
+    p.setPen(color);
+    p.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void clearPixels(QImage& image, const QRect& area) {
+    const auto bytes = std::size_t(area.width()) * sizeof(QRgb);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(pixelRow(image, y) + area.left(), 0, bytes);
+}
+
+namespace {
+
+// Tiles in use, for everyone drawing the same font, scale and colour; a few at a time.
+std::vector<std::weak_ptr<GlyphTiles>>& tilesInUse() {
+    static std::vector<std::weak_ptr<GlyphTiles>> tiles;
+    return tiles;
+}
+
+} // namespace
+
+std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, qreal scaleY,
+                                           const QColor& color) {
+    std::vector<std::weak_ptr<GlyphTiles>>& inUse = tilesInUse();
+    std::erase_if(inUse, [](const std::weak_ptr<GlyphTiles>& t) { return t.expired(); });
+    for (const std::weak_ptr<GlyphTiles>& t : inUse) {
+        std::shared_ptr<GlyphTiles> tiles = t.lock();
+        if (tiles->fits(font, scaleX, scaleY, color))
+            return tiles;
+    }
+    auto tiles = std::make_shared<GlyphTiles>(font, scaleX, scaleY, color);
+    inUse.push_back(tiles);
+    return tiles;
+}
+
+qsizetype GlyphTiles::bytesInUse() {
+    qsizetype bytes = 0;
+    for (const std::weak_ptr<GlyphTiles>& t : tilesInUse())
+        if (const std::shared_ptr<GlyphTiles> tiles = t.lock())
+            bytes += tiles->bytes();
+    return bytes;
+}
+
+GlyphTiles::GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color)
+    : m_font(font), m_scaleX(scaleX), m_scaleY(scaleY), m_color(color.rgba()) {}
+
+// Positive scales only: the painter's glyph images are made for its transform, and a mirrored
+// one is no longer a copy moved by whole pixels.
+bool GlyphTiles::fits(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color) const {
+    return m_font.isValid() && font == m_font && scaleX == m_scaleX && scaleY == m_scaleY &&
+           scaleX > 0 && scaleY > 0 && color.rgba64().isOpaque() && color.rgba() == m_color;
+}
+
+bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transform,
+                      const QGlyphRun& run, const QColor& color) {
+    const QGlyphRun::GlyphRunFlags decorated =
+        QGlyphRun::GlyphRunFlags(QGlyphRun::Overline) | QGlyphRun::Underline | QGlyphRun::StrikeOut;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || area.isEmpty() ||
+        !image.rect().contains(area) || transform.type() > QTransform::TxScale ||
+        !fits(run.rawFont(), transform.m11(), transform.m22(), color) || (run.flags() & decorated))
+        return false;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qsizetype n = std::min(glyphs.size(), positions.size());
+    QVarLengthArray<QPoint, 32> pens(n);
+    QVarLengthArray<std::uint32_t, 32> shapes(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pens[i]))
+            return false;
+        const int shape = shapeFor(image, area, transform, glyphs[i], positions[i], pens[i]);
+        if (shape < 0)
+            return false;
+        shapes[i] = std::uint32_t(shape);
+    }
+    // A pixel that two glyphs' ink reaches is blended by the painter from both.
+    for (qsizetype i = 0; i < n; ++i) {
+        const Shape& s = m_shapes[shapes[i]];
+        const int left = (pens[i].x() >> 6) + s.left, top = (pens[i].y() >> 6) + s.top;
+        const int from = std::max(left, area.left()),
+                  to = std::min(left + s.width, area.right() + 1);
+        for (int row = std::max(0, area.top() - top); row < s.height && top + row <= area.bottom();
+             ++row) {
+            const std::uint8_t* indices = m_indices.data() + s.offset + row * s.width;
+            QRgb* line = pixelRow(image, top + row);
+            for (int x = from; x < to; ++x) {
+                const std::uint8_t index = indices[x - left];
+                if (!index)
+                    continue;
+                if (line[x]) {
+                    clearPixels(image, area);
+                    return false;
+                }
+                line[x] = m_palette[index];
+            }
+        }
+    }
+    return true;
+}
+
+int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& transform,
+                         std::uint32_t glyph, QPointF position, QPoint pen) {
+    const std::uint32_t key = keyOf(glyph, pen);
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                     [](const Entry& e, std::uint32_t k) { return e.key < k; });
+    if (at != m_entries.end() && at->key == key)
+        return int(at->shape);
+    if (m_entries.size() >= kMostEntries)
+        return -1;
+    // Drawn alone, the pen moved by whole pixels to where the glyph's outline falls inside
+    // `area` with a margin; the move must leave the pen's fraction as it was, and the pen on
+    // the positive side, where the painter's fixed point truncates as for the line.
+    const QRectF outline = m_font.boundingRect(glyph);
+    const int penX =
+        std::max(0, area.left() + kInkMargin + int(std::ceil(-outline.left() * m_scaleX)));
+    const int penY =
+        std::max(0, area.top() + kInkMargin + int(std::ceil(-outline.top() * m_scaleY)));
+    if (penX + std::ceil(outline.right() * m_scaleX) + kInkMargin > area.right() ||
+        penY + std::ceil(outline.bottom() * m_scaleY) + kInkMargin > area.bottom())
+        return -1;
+    const int moveX = (pen.x() >> 6) - penX, moveY = (pen.y() >> 6) - penY;
+    const QTransform moved(transform.m11(), 0, 0, transform.m22(), transform.dx() - moveX,
+                           transform.dy() - moveY);
+    QPoint movedPen;
+    if (!penAt(moved, position, movedPen) ||
+        movedPen != QPoint(penX * 64 + (pen.x() & 63), penY * 64 + (pen.y() & 63)))
+        return -1;
+    QGlyphRun alone;
+    alone.setRawFont(m_font);
+    alone.setGlyphIndexes({glyph});
+    alone.setPositions({position});
+    paintGlyphRun(image, moved, alone, QColor::fromRgba(m_color));
+    const QRect ink = inkIn(image, area);
+    const bool inside = ink.isNull() || area.adjusted(1, 1, -1, -1).contains(ink);
+    const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
+    if (!ink.isNull())
+        clearPixels(image, ink);
+    if (shape >= 0)
+        m_entries.insert(at, Entry{key, std::uint32_t(shape)});
+    return shape;
+}
+
+int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uint32_t glyph) {
+    Shape made;
+    made.glyph = glyph;
+    made.left = std::int16_t(ink.left() - pen.x());
+    made.top = std::int16_t(ink.top() - pen.y());
+    made.width = std::uint16_t(ink.width());
+    made.height = std::uint16_t(ink.height());
+    const std::size_t size = std::size_t(made.width) * made.height;
+    QVarLengthArray<std::uint8_t, 4096> indices(qsizetype(size), 0);
+    for (int y = 0; y < made.height; ++y) {
+        const QRgb* line = pixelRow(image, ink.top() + y);
+        for (int x = 0; x < made.width; ++x) {
+            const int index = paletteIndex(line[ink.left() + x]);
+            if (index < 0)
+                return -1;
+            indices[y * made.width + x] = std::uint8_t(index);
+        }
+    }
+    for (std::size_t i = 0; i < m_shapes.size(); ++i) {
+        const Shape& s = m_shapes[i];
+        if (s.glyph == glyph && s.left == made.left && s.top == made.top && s.width == made.width &&
+            s.height == made.height &&
+            std::equal(indices.begin(), indices.end(), m_indices.begin() + s.offset))
+            return int(i);
+    }
+    if (m_shapes.size() >= kMostShapes || m_indices.size() + size > kMostIndexBytes)
+        return -1;
+    made.offset = std::uint32_t(m_indices.size());
+    m_indices.insert(m_indices.end(), indices.begin(), indices.end());
+    m_shapes.push_back(made);
+    return int(m_shapes.size() - 1);
+}
+
+int GlyphTiles::paletteIndex(QRgb pixel) {
+    if (!pixel)
+        return 0;
+    // Fully covered pixels come in runs.
+    if (m_lastIndex && m_palette[m_lastIndex] == pixel)
+        return m_lastIndex;
+    if (m_palette.empty())
+        m_palette.push_back(0);
+    for (std::size_t slot = (pixel * 0x9E3779B1u) >> 23;; slot = (slot + 1) % m_slots.size()) {
+        const std::uint8_t index = m_slots[slot];
+        if (index && m_palette[index] == pixel)
+            return m_lastIndex = index;
+        if (!index) {
+            if (m_palette.size() >= kMostColours)
+                return -1;
+            m_slots[slot] = m_lastIndex = std::uint8_t(m_palette.size());
+            m_palette.push_back(pixel);
+            return m_lastIndex;
+        }
+    }
+}
+
+qsizetype GlyphTiles::bytes() const {
+    return qsizetype(sizeof(*this) + m_entries.capacity() * sizeof(Entry) +
+                     m_shapes.capacity() * sizeof(Shape) + m_indices.capacity() +
+                     m_palette.capacity() * sizeof(QRgb));
+}
+
+} // namespace ui
