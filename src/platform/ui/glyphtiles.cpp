@@ -51,29 +51,34 @@ const QRgb* pixelRow(const QImage& image, int y) {
     return reinterpret_cast<const QRgb*>(image.constBits() + y * image.bytesPerLine());
 }
 
-// The non-transparent pixels of `area` of `image`, bounded.
-QRect inkIn(const QImage& image, const QRect& area) {
-    int left = area.right() + 1, right = area.left() - 1, top = -1, bottom = -1;
+// The bounds of the non-transparent pixels of `area`, all of which must lie in `within`: false
+// when some lie outside, where they strayed from the glyph's outline or were cut off at the edge.
+bool inkWithin(const QImage& image, const QRect& area, const QRect& within, QRect& ink) {
+    int left = within.right() + 1, right = within.left() - 1, top = -1, bottom = -1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb* line = pixelRow(image, y);
-        QRgb any = 0;
-        for (int x = area.left(); x <= area.right(); ++x)
-            any |= line[x];
-        if (!any)
-            continue;
-        int first = area.left();
-        while (!line[first])
-            ++first;
-        int last = area.right();
-        while (!line[last])
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        if (top < 0)
-            top = y;
-        bottom = y;
+        const bool inRows = y >= within.top() && y <= within.bottom();
+        const int from = inRows ? within.left() : area.right() + 1;
+        const int to = inRows ? within.right() : area.right();
+        QRgb outside = 0;
+        for (int x = area.left(); x < from; ++x)
+            outside |= line[x];
+        for (int x = to + 1; x <= area.right(); ++x)
+            outside |= line[x];
+        if (outside)
+            return false;
+        for (int x = from; x <= to; ++x) {
+            if (line[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    ink = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return true;
 }
 
 } // namespace
@@ -156,25 +161,42 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
             return false;
         shapes[i] = std::uint32_t(shape);
     }
-    // A pixel that two glyphs' ink reaches is blended by the painter from both.
+    // A pixel that two glyphs' ink reaches is blended by the painter from both: where a glyph's
+    // box meets one copied before, its pixels are copied only onto transparent ones. Elsewhere
+    // they all are, transparent ones too, onto transparent pixels.
+    QVarLengthArray<QRect, 32> boxes(n);
+    uchar* bits = image.bits();
+    const QRgb* palette = m_palette.data();
+    const qsizetype stride = image.bytesPerLine();
     for (qsizetype i = 0; i < n; ++i) {
         const Shape& s = m_shapes[shapes[i]];
-        const int left = (pens[i].x() >> 6) + s.left, top = (pens[i].y() >> 6) + s.top;
-        const int from = std::max(left, area.left()),
-                  to = std::min(left + s.width, area.right() + 1);
-        for (int row = std::max(0, area.top() - top); row < s.height && top + row <= area.bottom();
-             ++row) {
-            const std::uint8_t* indices = m_indices.data() + s.offset + row * s.width;
-            QRgb* line = pixelRow(image, top + row);
-            for (int x = from; x < to; ++x) {
-                const std::uint8_t index = indices[x - left];
-                if (!index)
+        boxes[i] =
+            QRect((pens[i].x() >> 6) + s.left, (pens[i].y() >> 6) + s.top, s.width, s.height) &
+            area;
+        const QRect& box = boxes[i];
+        if (box.isEmpty())
+            continue;
+        const bool meets = std::any_of(boxes.begin(), boxes.begin() + i,
+                                       [&](const QRect& b) { return b.intersects(box); });
+        const std::uint8_t* indices = m_indices.data() + s.offset +
+                                      (box.top() - (pens[i].y() >> 6) - s.top) * s.width +
+                                      (box.left() - (pens[i].x() >> 6) - s.left);
+        for (int y = box.top(); y <= box.bottom(); ++y, indices += s.width) {
+            QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + box.left();
+            const int width = box.width();
+            if (!meets) {
+                for (int x = 0; x < width; ++x)
+                    line[x] = palette[indices[x]];
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                if (!indices[x])
                     continue;
                 if (line[x]) {
                     clearPixels(image, area);
                     return false;
                 }
-                line[x] = m_palette[index];
+                line[x] = palette[indices[x]];
             }
         }
     }
@@ -198,8 +220,11 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
         std::max(0, area.left() + kInkMargin + int(std::ceil(-outline.left() * m_scaleX)));
     const int penY =
         std::max(0, area.top() + kInkMargin + int(std::ceil(-outline.top() * m_scaleY)));
-    if (penX + std::ceil(outline.right() * m_scaleX) + kInkMargin > area.right() ||
-        penY + std::ceil(outline.bottom() * m_scaleY) + kInkMargin > area.bottom())
+    // Where its ink may fall: the outline with the margin, short of the edges of `area`.
+    const QRect within(QPoint(area.left() + 1, area.top() + 1),
+                       QPoint(penX + int(std::ceil(outline.right() * m_scaleX)) + kInkMargin,
+                              penY + int(std::ceil(outline.bottom() * m_scaleY)) + kInkMargin));
+    if (within.right() >= area.right() || within.bottom() >= area.bottom())
         return -1;
     const int moveX = (pen.x() >> 6) - penX, moveY = (pen.y() >> 6) - penY;
     const QTransform moved(transform.m11(), 0, 0, transform.m22(), transform.dx() - moveX,
@@ -213,11 +238,10 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
     alone.setGlyphIndexes({glyph});
     alone.setPositions({position});
     paintGlyphRun(image, moved, alone, QColor::fromRgba(m_color));
-    const QRect ink = inkIn(image, area);
-    const bool inside = ink.isNull() || area.adjusted(1, 1, -1, -1).contains(ink);
+    QRect ink;
+    const bool inside = inkWithin(image, area, within, ink);
     const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
-    if (!ink.isNull())
-        clearPixels(image, ink);
+    clearPixels(image, inside ? ink : area);
     if (shape >= 0)
         m_entries.insert(at, Entry{key, std::uint32_t(shape)});
     return shape;
@@ -231,14 +255,22 @@ int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uin
     made.width = std::uint16_t(ink.width());
     made.height = std::uint16_t(ink.height());
     const std::size_t size = std::size_t(made.width) * made.height;
-    QVarLengthArray<std::uint8_t, 4096> indices(qsizetype(size), 0);
+    QVarLengthArray<std::uint8_t, 4096> indices(static_cast<qsizetype>(size));
+    if (m_palette.empty())
+        m_palette.push_back(0);
+    std::uint8_t last = 0;
     for (int y = 0; y < made.height; ++y) {
         const QRgb* line = pixelRow(image, ink.top() + y);
         for (int x = 0; x < made.width; ++x) {
-            const int index = paletteIndex(line[ink.left() + x]);
-            if (index < 0)
-                return -1;
-            indices[y * made.width + x] = std::uint8_t(index);
+            const QRgb pixel = line[ink.left() + x];
+            // Fully covered pixels come in runs.
+            if (pixel && pixel != m_palette[last]) {
+                const int index = paletteIndex(pixel);
+                if (index < 0)
+                    return -1;
+                last = std::uint8_t(index);
+            }
+            indices[y * made.width + x] = pixel ? last : 0;
         }
     }
     for (std::size_t i = 0; i < m_shapes.size(); ++i) {
@@ -257,25 +289,19 @@ int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uin
 }
 
 int GlyphTiles::paletteIndex(QRgb pixel) {
-    if (!pixel)
-        return 0;
-    // Fully covered pixels come in runs.
-    if (m_lastIndex && m_palette[m_lastIndex] == pixel)
-        return m_lastIndex;
-    if (m_palette.empty())
-        m_palette.push_back(0);
-    for (std::size_t slot = (pixel * 0x9E3779B1u) >> 23;; slot = (slot + 1) % m_slots.size()) {
-        const std::uint8_t index = m_slots[slot];
-        if (index && m_palette[index] == pixel)
-            return m_lastIndex = index;
-        if (!index) {
-            if (m_palette.size() >= kMostColours)
-                return -1;
-            m_slots[slot] = m_lastIndex = std::uint8_t(m_palette.size());
-            m_palette.push_back(pixel);
-            return m_lastIndex;
-        }
+    // An opaque colour's pixels differ by coverage, which is their alpha: that finds them.
+    std::uint8_t& byAlpha = m_byAlpha[qAlpha(pixel)];
+    if (byAlpha && m_palette[byAlpha] == pixel)
+        return byAlpha;
+    auto found = std::find(m_palette.begin() + 1, m_palette.end(), pixel);
+    if (found == m_palette.end()) {
+        if (m_palette.size() >= kMostColours)
+            return -1;
+        m_palette.push_back(pixel);
+        found = m_palette.end() - 1;
     }
+    byAlpha = std::uint8_t(found - m_palette.begin());
+    return byAlpha;
 }
 
 qsizetype GlyphTiles::bytes() const {

@@ -92,9 +92,8 @@ private:
     std::vector<Entry> m_entries; // by key
     std::vector<Shape> m_shapes;
     std::vector<std::uint8_t> m_indices;
-    std::vector<QRgb> m_palette;             // index 0 is transparent
-    std::array<std::uint8_t, 512> m_slots{}; // palette indices by hash of their colour, 0: none
-    std::uint8_t m_lastIndex = 0;            // the one found last
+    std::vector<QRgb> m_palette;               // index 0 is transparent
+    std::array<std::uint8_t, 256> m_byAlpha{}; // palette indices by alpha, 0: none
 };
 
 } // namespace ui

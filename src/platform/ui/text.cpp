@@ -316,9 +316,10 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRa
 
 // The same pixels as render() gives, in the top left corner of the scratch image: only they are
 // cleared and copied; glyph edges past them land in the rest of the image, which nobody reads.
-// A line is copied from its glyphs' tiles where it can be, which gives the same pixels.
-bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio,
-                              std::uint64_t frame) const {
+// A line is copied from its glyphs' tiles where `tiled` and it can be, which gives the same
+// pixels.
+bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
+                              bool tiled) const {
     const QSize pixels = pixelsAt(scaleX, scaleY);
     if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
         return false;
@@ -329,7 +330,7 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio,
     const QRect area(QPoint(), pixels);
     clearPixels(image, area);
     bool copied = false;
-    if (m_hasLine) {
+    if (m_hasLine && tiled) {
         const QRawFont font = m_line.run.rawFont();
         if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))
             m_tiles = GlyphTiles::of(font, scaleX, scaleY, m_settings.color);
@@ -432,7 +433,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     // Frames count, not draws: a text out of view for a while may come back at the scale it
     // left at, in the middle of another zoom.
-    const bool atRest = sx == m_seenScaleX && sy == m_seenScaleY && frame == m_seenFrame + 1;
+    const bool scaleSeen = sx == m_seenScaleX && sy == m_seenScaleY;
+    const bool atRest = scaleSeen && frame == m_seenFrame + 1;
     if (frame != m_seenFrame) {
         m_seenScaleX = sx;
         m_seenScaleY = sy;
@@ -443,7 +445,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         return;
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
-    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame)) {
+    // Tiles pay where the text changes again at the same scale, not in the frames of a zoom.
+    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame, scaleSeen)) {
         ++m_draws;
         if (m_tiles)
             holdFor(window);

@@ -125,7 +125,8 @@ private:
     QSize pixelsAt(qreal scaleX, qreal scaleY) const;
     void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const;
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
-    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame) const;
+    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
+                       bool tiled) const;
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
