@@ -28,6 +28,8 @@ constexpr std::size_t kMostIndexBytes = 96 * 1024;
 // An opaque colour blended onto transparent pixels by 255 coverages gives at most as many
 // pixels.
 constexpr std::size_t kMostColours = 256;
+// A row of a shape starts past a byte's count of transparent pixels and holds as many.
+constexpr int kWidestShape = 255;
 
 std::uint32_t keyOf(std::uint32_t glyph, QPoint pen) {
     return glyph << 12 | std::uint32_t(pen.x() & 63) << 6 | std::uint32_t(pen.y() & 63);
@@ -178,25 +180,31 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
             continue;
         const bool meets = std::any_of(boxes.begin(), boxes.begin() + i,
                                        [&](const QRect& b) { return b.intersects(box); });
-        const std::uint8_t* indices = m_indices.data() + s.offset +
-                                      (box.top() - (pens[i].y() >> 6) - s.top) * s.width +
-                                      (box.left() - (pens[i].x() >> 6) - s.left);
-        for (int y = box.top(); y <= box.bottom(); ++y, indices += s.width) {
-            QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + box.left();
-            const int width = box.width();
+        const int left = (pens[i].x() >> 6) + s.left, top = (pens[i].y() >> 6) + s.top;
+        const std::uint8_t* row = m_indices.data() + s.offset;
+        for (int y = top; y < top + s.height; ++y) {
+            const int first = left + row[0], count = row[1];
+            const std::uint8_t* indices = row + 2;
+            row = indices + count;
+            if (y < box.top() || y > box.bottom())
+                continue;
+            const int from = std::max(first, box.left());
+            const int to = std::min(first + count, box.right() + 1);
+            QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
             if (!meets) {
-                for (int x = 0; x < width; ++x)
-                    line[x] = palette[indices[x]];
+                for (int x = from; x < to; ++x)
+                    line[x] = palette[indices[x - first]];
                 continue;
             }
-            for (int x = 0; x < width; ++x) {
-                if (!indices[x])
+            for (int x = from; x < to; ++x) {
+                const std::uint8_t index = indices[x - first];
+                if (!index)
                     continue;
                 if (line[x]) {
                     clearPixels(image, area);
                     return false;
                 }
-                line[x] = palette[indices[x]];
+                line[x] = palette[index];
             }
         }
     }
@@ -248,21 +256,29 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
 }
 
 int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uint32_t glyph) {
+    if (ink.width() > kWidestShape)
+        return -1;
     Shape made;
     made.glyph = glyph;
     made.left = std::int16_t(ink.left() - pen.x());
     made.top = std::int16_t(ink.top() - pen.y());
     made.width = std::uint16_t(ink.width());
     made.height = std::uint16_t(ink.height());
-    const std::size_t size = std::size_t(made.width) * made.height;
-    QVarLengthArray<std::uint8_t, 4096> indices(static_cast<qsizetype>(size));
+    QVarLengthArray<std::uint8_t, 4096> rows;
     if (m_palette.empty())
         m_palette.push_back(0);
     std::uint8_t last = 0;
-    for (int y = 0; y < made.height; ++y) {
-        const QRgb* line = pixelRow(image, ink.top() + y);
-        for (int x = 0; x < made.width; ++x) {
-            const QRgb pixel = line[ink.left() + x];
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        const QRgb* line = pixelRow(image, y) + ink.left();
+        int first = 0, end = made.width;
+        while (first < end && !line[first])
+            ++first;
+        while (end > first && !line[end - 1])
+            --end;
+        rows.append(std::uint8_t(first));
+        rows.append(std::uint8_t(end - first));
+        for (int x = first; x < end; ++x) {
+            const QRgb pixel = line[x];
             // Fully covered pixels come in runs.
             if (pixel && pixel != m_palette[last]) {
                 const int index = paletteIndex(pixel);
@@ -270,20 +286,21 @@ int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uin
                     return -1;
                 last = std::uint8_t(index);
             }
-            indices[y * made.width + x] = pixel ? last : 0;
+            rows.append(pixel ? last : 0);
         }
     }
+    made.size = std::uint32_t(rows.size());
     for (std::size_t i = 0; i < m_shapes.size(); ++i) {
         const Shape& s = m_shapes[i];
-        if (s.glyph == glyph && s.left == made.left && s.top == made.top && s.width == made.width &&
-            s.height == made.height &&
-            std::equal(indices.begin(), indices.end(), m_indices.begin() + s.offset))
+        if (s.glyph == glyph && s.left == made.left && s.top == made.top &&
+            s.height == made.height && s.size == made.size &&
+            std::equal(rows.begin(), rows.end(), m_indices.begin() + s.offset))
             return int(i);
     }
-    if (m_shapes.size() >= kMostShapes || m_indices.size() + size > kMostIndexBytes)
+    if (m_shapes.size() >= kMostShapes || m_indices.size() + made.size > kMostIndexBytes)
         return -1;
     made.offset = std::uint32_t(m_indices.size());
-    m_indices.insert(m_indices.end(), indices.begin(), indices.end());
+    m_indices.insert(m_indices.end(), rows.begin(), rows.end());
     m_shapes.push_back(made);
     return int(m_shapes.size() - 1);
 }

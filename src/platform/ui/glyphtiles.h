@@ -63,12 +63,14 @@ public:
 
 private:
     // The pixels of one glyph at one or more fractions: its ink's bounding box, from the whole
-    // device pixel of its pen, as palette indices.
+    // device pixel of its pen, a row after another as the count of transparent pixels before
+    // its ink, the count of pixels from there to the last of its ink, and their palette indices.
     struct Shape {
         std::uint32_t glyph = 0;
         std::int16_t left = 0, top = 0;
         std::uint16_t width = 0, height = 0;
-        std::uint32_t offset = 0; // of its first index in m_indices
+        std::uint32_t offset = 0; // of its first row in m_indices
+        std::uint32_t size = 0;   // bytes of its rows
     };
     // Glyph and fractions (x and y, in 1/64 pixel) of a pen position, and the shape drawn there.
     struct Entry {

@@ -92,7 +92,8 @@ private:
 // A scale met once (a zoom passes through a new one every frame) shrinks the nearest larger
 // image, or, without one, is rendered into the image kept for motion, so that the last frame of a
 // zoom is exact. Text, font or alignment changes lay out again and drop the images. An image its
-// window has not drawn for a while is released.
+// window has not drawn for a while is released. A one-line text that changes again at the scale
+// it was drawn at (a clock) is copied from the tiles of its glyphs, as long as it keeps changing.
 class TextBlock : public KeptWhileDrawn {
 public:
     TextBlock() = default;
