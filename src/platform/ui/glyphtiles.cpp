@@ -154,15 +154,16 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     const QList<QPointF> positions = run.positions();
     const qsizetype n = std::min(glyphs.size(), positions.size());
     QVarLengthArray<QPoint, 32> pens(n);
-    QVarLengthArray<std::uint32_t, 32> shapes(n);
+    QVarLengthArray<int, 32> shapes(n);
+    bool missing = false;
     for (qsizetype i = 0; i < n; ++i) {
         if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pens[i]))
             return false;
-        const int shape = shapeFor(image, area, transform, glyphs[i], positions[i], pens[i]);
-        if (shape < 0)
-            return false;
-        shapes[i] = std::uint32_t(shape);
+        shapes[i] = find(keyOf(glyphs[i], pens[i]));
+        missing |= shapes[i] < 0;
     }
+    if (missing)
+        return learn(image, area, transform, run, pens, shapes);
     // A pixel that two glyphs' ink reaches is blended by the painter from both: where a glyph's
     // box meets one copied before, its pixels are copied only onto transparent ones. Elsewhere
     // they all are, transparent ones too, onto transparent pixels.
@@ -171,7 +172,7 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     const QRgb* palette = m_palette.data();
     const qsizetype stride = image.bytesPerLine();
     for (qsizetype i = 0; i < n; ++i) {
-        const Shape& s = m_shapes[shapes[i]];
+        const Shape& s = m_shapes[std::size_t(shapes[i])];
         boxes[i] =
             QRect((pens[i].x() >> 6) + s.left, (pens[i].y() >> 6) + s.top, s.width, s.height) &
             area;
@@ -211,28 +212,77 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     return true;
 }
 
-int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& transform,
-                         std::uint32_t glyph, QPointF position, QPoint pen) {
-    const std::uint32_t key = keyOf(glyph, pen);
+int GlyphTiles::find(std::uint32_t key) const {
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
                                      [](const Entry& e, std::uint32_t k) { return e.key < k; });
-    if (at != m_entries.end() && at->key == key)
-        return int(at->shape);
-    if (m_entries.size() >= kMostEntries)
-        return -1;
-    // Drawn alone, the pen moved by whole pixels to where the glyph's outline falls inside
-    // `area` with a margin; the move must leave the pen's fraction as it was, and the pen on
-    // the positive side, where the painter's fixed point truncates as for the line.
+    return at != m_entries.end() && at->key == key ? int(at->shape) : -1;
+}
+
+void GlyphTiles::remember(std::uint32_t key, int shape) {
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                     [](const Entry& e, std::uint32_t k) { return e.key < k; });
+    m_entries.insert(at, Entry{key, std::uint32_t(shape)});
+}
+
+QRect GlyphTiles::inkBox(std::uint32_t glyph, QPoint pen) const {
     const QRectF outline = m_font.boundingRect(glyph);
-    const int penX =
-        std::max(0, area.left() + kInkMargin + int(std::ceil(-outline.left() * m_scaleX)));
-    const int penY =
-        std::max(0, area.top() + kInkMargin + int(std::ceil(-outline.top() * m_scaleY)));
-    // Where its ink may fall: the outline with the margin, short of the edges of `area`.
-    const QRect within(QPoint(area.left() + 1, area.top() + 1),
-                       QPoint(penX + int(std::ceil(outline.right() * m_scaleX)) + kInkMargin,
-                              penY + int(std::ceil(outline.bottom() * m_scaleY)) + kInkMargin));
-    if (within.right() >= area.right() || within.bottom() >= area.bottom())
+    return QRect(QPoint(pen.x() + int(std::floor(outline.left() * m_scaleX)) - kInkMargin,
+                        pen.y() + int(std::floor(outline.top() * m_scaleY)) - kInkMargin),
+                 QPoint(pen.x() + int(std::ceil(outline.right() * m_scaleX)) + kInkMargin,
+                        pen.y() + int(std::ceil(outline.bottom() * m_scaleY)) + kInkMargin));
+}
+
+// A pixel that only one glyph's ink reaches is, in the painter's line, that glyph's pixel drawn
+// alone: a glyph whose ink box meets no other's is taken from the line itself, which costs no
+// drawing of its own. One whose box meets another's is drawn alone first. The line left in
+// `area` is the painter's, drawn after.
+bool GlyphTiles::learn(QImage& image, const QRect& area, const QTransform& transform,
+                       const QGlyphRun& run, const QVarLengthArray<QPoint, 32>& pens,
+                       QVarLengthArray<int, 32>& shapes) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qsizetype n = shapes.size();
+    if (m_entries.size() + std::size_t(n) > kMostEntries)
+        return false;
+    QVarLengthArray<QRect, 32> boxes(n);
+    for (qsizetype i = 0; i < n; ++i)
+        boxes[i] = inkBox(glyphs[i], QPoint(pens[i].x() >> 6, pens[i].y() >> 6));
+    auto apart = [&](qsizetype i) {
+        for (qsizetype j = 0; j < n; ++j)
+            if (j != i && boxes[j].intersects(boxes[i]))
+                return false;
+        return area.contains(boxes[i]);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (shapes[i] >= 0 || apart(i))
+            continue;
+        shapes[i] = drawAlone(image, area, transform, glyphs[i], positions[i], pens[i]);
+        if (shapes[i] >= 0)
+            remember(keyOf(glyphs[i], pens[i]), shapes[i]);
+    }
+    paintGlyphRun(image, transform, run, QColor::fromRgba(m_color));
+    for (qsizetype i = 0; i < n; ++i) {
+        QRect ink;
+        if (shapes[i] >= 0 || !apart(i) || find(keyOf(glyphs[i], pens[i])) >= 0 ||
+            !inkWithin(image, boxes[i], boxes[i].adjusted(1, 1, -1, -1), ink))
+            continue;
+        const int shape = take(image, ink, QPoint(pens[i].x() >> 6, pens[i].y() >> 6), glyphs[i]);
+        if (shape >= 0)
+            remember(keyOf(glyphs[i], pens[i]), shape);
+    }
+    return true;
+}
+
+int GlyphTiles::drawAlone(QImage& image, const QRect& area, const QTransform& transform,
+                          std::uint32_t glyph, QPointF position, QPoint pen) {
+    // The pen moved by whole pixels to where the glyph's ink box falls inside `area`; the move
+    // must leave the pen's fraction as it was, and the pen on the positive side, where the
+    // painter's fixed point truncates as for the line.
+    const QRect box = inkBox(glyph, QPoint());
+    const int penX = std::max(0, area.left() - box.left());
+    const int penY = std::max(0, area.top() - box.top());
+    const QRect placed = box.translated(penX, penY);
+    if (!area.contains(placed))
         return -1;
     const int moveX = (pen.x() >> 6) - penX, moveY = (pen.y() >> 6) - penY;
     const QTransform moved(transform.m11(), 0, 0, transform.m22(), transform.dx() - moveX,
@@ -247,11 +297,9 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
     alone.setPositions({position});
     paintGlyphRun(image, moved, alone, QColor::fromRgba(m_color));
     QRect ink;
-    const bool inside = inkWithin(image, area, within, ink);
+    const bool inside = inkWithin(image, area, placed.adjusted(1, 1, -1, -1), ink);
     const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
     clearPixels(image, inside ? ink : area);
-    if (shape >= 0)
-        m_entries.insert(at, Entry{key, std::uint32_t(shape)});
     return shape;
 }
 

@@ -263,11 +263,14 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
             ui::GlyphTiles tiles(lines.front().run.rawFont(), scale, scale, color);
             for (const ui::ShapedLine& line : lines) {
                 const QString text = texts[std::size_t(&line - lines.data())];
-                QImage tiled;
-                ASSERT_TRUE(tiledLine(tiles, line, scale, color, tiled))
-                    << text.toStdString() << " at scale " << scale;
-                ASSERT_EQ(tiled, paintedLine(line, scale, color))
-                    << text.toStdString() << " at scale " << scale;
+                const QImage painted = paintedLine(line, scale, color);
+                // The first time, glyphs not met yet are learnt; the second, all are copied.
+                for (int pass = 0; pass < 2; ++pass) {
+                    QImage tiled;
+                    ASSERT_TRUE(tiledLine(tiles, line, scale, color, tiled))
+                        << text.toStdString() << " at scale " << scale;
+                    ASSERT_EQ(tiled, painted) << text.toStdString() << " at scale " << scale;
+                }
             }
             EXPECT_LT(tiles.bytes(), 128 * 1024) << "at scale " << scale;
         }
@@ -275,9 +278,9 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
 }
 
 // Underscores run into one line: where the ink of two glyphs meets, the painter blends one over
-// the other, so the tiles leave such a line to it, untouched, while the same glyphs apart are
-// copied. A label ticking to that text, through the painter then, draws the pixels of the text
-// at rest.
+// the other, so once the tiles hold those glyphs they leave such a line to it, untouched, while
+// the same glyphs apart are copied. A label ticking to that text, through the painter then, draws
+// the pixels of the text at rest.
 TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     const ui::TextSettings s = clockText(false);
     const QFont font = ui::makeFont(s);
@@ -286,9 +289,11 @@ TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     ASSERT_TRUE(ui::shapeLine(QStringLiteral("__"), font, Qt::AlignHCenter, meeting));
     ui::GlyphTiles tiles(apart.run.rawFont(), 1, 1, s.color);
     QImage tiled;
-    ASSERT_TRUE(tiledLine(tiles, apart, 1, s.color, tiled));
-    EXPECT_EQ(tiled, paintedLine(apart, 1, s.color));
-    EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled));
+    for (const ui::ShapedLine* line : {&apart, &apart, &meeting}) {
+        ASSERT_TRUE(tiledLine(tiles, *line, 1, s.color, tiled)) << "learnt, or copied";
+        EXPECT_EQ(tiled, paintedLine(*line, 1, s.color));
+    }
+    EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled)) << "copied where ink meets";
     QImage transparent(tiled.size(), tiled.format());
     transparent.fill(Qt::transparent);
     EXPECT_EQ(tiled, transparent) << "what was copied before the ink met is still there";
