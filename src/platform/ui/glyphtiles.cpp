@@ -30,6 +30,9 @@ constexpr std::size_t kMostIndexBytes = 96 * 1024;
 constexpr std::size_t kMostColours = 256;
 // A row of a shape starts past a byte's count of transparent pixels and holds as many.
 constexpr int kWidestShape = 255;
+// Drawing a glyph alone costs about half of the painter's line of eight: past this many new
+// glyphs in a line, the line is drawn by the painter.
+constexpr qsizetype kMostDrawnAlone = 3;
 
 std::uint32_t keyOf(std::uint32_t glyph, QPoint pen) {
     return glyph << 12 | std::uint32_t(pen.x() & 63) << 6 | std::uint32_t(pen.y() & 63);
@@ -155,15 +158,31 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     const qsizetype n = std::min(glyphs.size(), positions.size());
     QVarLengthArray<QPoint, 32> pens(n);
     QVarLengthArray<int, 32> shapes(n);
-    bool missing = false;
+    bool missing = false; // some glyph at its fraction not met yet
     for (qsizetype i = 0; i < n; ++i) {
         if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pens[i]))
             return false;
         shapes[i] = find(keyOf(glyphs[i], pens[i]));
         missing |= shapes[i] < 0;
     }
-    if (missing)
+    // A few new glyphs are drawn alone and the line copied; with more, the line drawn by the
+    // painter costs less, and those standing apart in it are learnt from it.
+    if (std::count(shapes.begin(), shapes.end(), -1) > kMostDrawnAlone)
         return learn(image, area, transform, run, pens, shapes);
+    for (qsizetype i = 0; missing && i < n; ++i) {
+        if (shapes[i] >= 0)
+            continue;
+        const std::uint32_t key = keyOf(glyphs[i], pens[i]);
+        shapes[i] = find(key);
+        if (shapes[i] < 0) {
+            if (m_entries.size() >= kMostEntries)
+                return false;
+            shapes[i] = drawAlone(image, area, transform, glyphs[i], positions[i], pens[i]);
+            if (shapes[i] < 0)
+                return false;
+            remember(key, shapes[i]);
+        }
+    }
     // A pixel that two glyphs' ink reaches is blended by the painter from both: where a glyph's
     // box meets one copied before, its pixels are copied only onto transparent ones. Elsewhere
     // they all are, transparent ones too, onto transparent pixels.
@@ -233,17 +252,13 @@ QRect GlyphTiles::inkBox(std::uint32_t glyph, QPoint pen) const {
 }
 
 // A pixel that only one glyph's ink reaches is, in the painter's line, that glyph's pixel drawn
-// alone: a glyph whose ink box meets no other's is taken from the line itself, which costs no
-// drawing of its own. One whose box meets another's is drawn alone first. The line left in
-// `area` is the painter's, drawn after.
+// alone: a glyph whose ink box meets no other's is taken from the line itself. One whose box
+// meets another's is left for a line with fewer new glyphs, which draws it alone.
 bool GlyphTiles::learn(QImage& image, const QRect& area, const QTransform& transform,
                        const QGlyphRun& run, const QVarLengthArray<QPoint, 32>& pens,
-                       QVarLengthArray<int, 32>& shapes) {
+                       const QVarLengthArray<int, 32>& shapes) {
     const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
     const qsizetype n = shapes.size();
-    if (m_entries.size() + std::size_t(n) > kMostEntries)
-        return false;
     QVarLengthArray<QRect, 32> boxes(n);
     for (qsizetype i = 0; i < n; ++i)
         boxes[i] = inkBox(glyphs[i], QPoint(pens[i].x() >> 6, pens[i].y() >> 6));
@@ -253,22 +268,16 @@ bool GlyphTiles::learn(QImage& image, const QRect& area, const QTransform& trans
                 return false;
         return area.contains(boxes[i]);
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (shapes[i] >= 0 || apart(i))
-            continue;
-        shapes[i] = drawAlone(image, area, transform, glyphs[i], positions[i], pens[i]);
-        if (shapes[i] >= 0)
-            remember(keyOf(glyphs[i], pens[i]), shapes[i]);
-    }
     paintGlyphRun(image, transform, run, QColor::fromRgba(m_color));
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n && m_entries.size() < kMostEntries; ++i) {
+        const std::uint32_t key = keyOf(glyphs[i], pens[i]);
         QRect ink;
-        if (shapes[i] >= 0 || !apart(i) || find(keyOf(glyphs[i], pens[i])) >= 0 ||
+        if (shapes[i] >= 0 || !apart(i) || find(key) >= 0 ||
             !inkWithin(image, boxes[i], boxes[i].adjusted(1, 1, -1, -1), ink))
             continue;
         const int shape = take(image, ink, QPoint(pens[i].x() >> 6, pens[i].y() >> 6), glyphs[i]);
         if (shape >= 0)
-            remember(keyOf(glyphs[i], pens[i]), shape);
+            remember(key, shape);
     }
     return true;
 }

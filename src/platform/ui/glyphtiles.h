@@ -51,14 +51,14 @@ public:
     // Whether these are the tiles of `font` at that scale and colour.
     bool fits(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color) const;
     // Draws `run` as paintGlyphRun does into `area` of `image`, an ARGB32 premultiplied image
-    // whose pixels there are transparent: the pixels there come out the same. A line with
-    // glyphs not met yet is drawn by the painter and they are learnt, from that line where
-    // their ink boxes stand apart, drawn alone in `area` before it where not; ink that reaches
-    // past `area` lands outside, as the painter's own would. False, with `area` transparent
-    // again, when the tiles cannot give the painter's pixels: the run, scale or colour is not
-    // theirs, the colour is not opaque, the transform is more than a scale and a translation,
-    // the run is underlined or struck out, the ink of two glyphs meets, or the line has more new
-    // glyphs than the tiles may hold.
+    // whose pixels there are transparent: the pixels there come out the same. Glyphs not met
+    // yet are drawn alone in `area` to be taken from there, or, when a line has many, the line
+    // is drawn by the painter and those whose ink boxes stand apart are taken from it; ink
+    // that reaches past `area` lands outside, as the painter's own would. False, with `area`
+    // transparent again, when the tiles cannot give the painter's pixels: the run, scale or colour
+    // is not theirs, the colour is not opaque, the transform is more than a scale and a
+    // translation, the run is underlined or struck out, the ink of two glyphs meets, or a new glyph
+    // does not fit into `area` or into what the tiles may hold.
     bool draw(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
               const QColor& color);
     // Memory held, in bytes.
@@ -87,10 +87,10 @@ private:
     // Where the ink of `glyph` may fall with its pen at pixel `pen`: its outline's box rounded
     // out, with a margin whose outer ring stays transparent.
     QRect inkBox(std::uint32_t glyph, QPoint pen) const;
-    // Takes the shapes missing from `shapes` (-1) for the glyphs of `run` at `pens` (1/64 device
-    // pixel) and leaves the painter's line in `area`; false when the line is left to the painter.
+    // Draws `run` with the painter into `area` and takes from it the shapes missing from
+    // `shapes` (-1) of the glyphs at `pens` (1/64 device pixel) whose ink stands apart.
     bool learn(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
-               const QVarLengthArray<QPoint, 32>& pens, QVarLengthArray<int, 32>& shapes);
+               const QVarLengthArray<QPoint, 32>& pens, const QVarLengthArray<int, 32>& shapes);
     // The shape of `glyph` at `position` of a run whose pen falls at `pen`, drawn alone into
     // `area` of `image` and taken from there; -1 when it cannot be.
     int drawAlone(QImage& image, const QRect& area, const QTransform& transform,

@@ -278,8 +278,8 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
 }
 
 // Underscores run into one line: where the ink of two glyphs meets, the painter blends one over
-// the other, so once the tiles hold those glyphs they leave such a line to it, untouched, while
-// the same glyphs apart are copied. A label ticking to that text, through the painter then, draws
+// the other, so the tiles leave such a line to it, untouched, while the same glyphs apart are
+// copied. A label ticking to that text, through the painter then, draws
 // the pixels of the text at rest.
 TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     const ui::TextSettings s = clockText(false);
@@ -289,11 +289,11 @@ TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     ASSERT_TRUE(ui::shapeLine(QStringLiteral("__"), font, Qt::AlignHCenter, meeting));
     ui::GlyphTiles tiles(apart.run.rawFont(), 1, 1, s.color);
     QImage tiled;
-    for (const ui::ShapedLine* line : {&apart, &apart, &meeting}) {
-        ASSERT_TRUE(tiledLine(tiles, *line, 1, s.color, tiled)) << "learnt, or copied";
-        EXPECT_EQ(tiled, paintedLine(*line, 1, s.color));
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(tiledLine(tiles, apart, 1, s.color, tiled)) << "learnt, then copied";
+        EXPECT_EQ(tiled, paintedLine(apart, 1, s.color));
     }
-    EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled)) << "copied where ink meets";
+    EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled));
     QImage transparent(tiled.size(), tiled.format());
     transparent.fill(Qt::transparent);
     EXPECT_EQ(tiled, transparent) << "what was copied before the ink met is still there";
