@@ -30,9 +30,6 @@ constexpr std::size_t kMostIndexBytes = 96 * 1024;
 constexpr std::size_t kMostColours = 256;
 // A row of a shape starts past a byte's count of transparent pixels and holds as many.
 constexpr int kWidestShape = 255;
-// Drawing a glyph alone costs about half of the painter's line of eight: past this many new
-// glyphs in a line, the line is drawn by the painter.
-constexpr qsizetype kMostDrawnAlone = 3;
 
 std::uint32_t keyOf(std::uint32_t glyph, QPoint pen) {
     return glyph << 12 | std::uint32_t(pen.x() & 63) << 6 | std::uint32_t(pen.y() & 63);
@@ -157,31 +154,14 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     const QList<QPointF> positions = run.positions();
     const qsizetype n = std::min(glyphs.size(), positions.size());
     QVarLengthArray<QPoint, 32> pens(n);
-    QVarLengthArray<int, 32> shapes(n);
-    bool missing = false; // some glyph at its fraction not met yet
+    QVarLengthArray<std::uint32_t, 32> shapes(n);
     for (qsizetype i = 0; i < n; ++i) {
         if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pens[i]))
             return false;
-        shapes[i] = find(keyOf(glyphs[i], pens[i]));
-        missing |= shapes[i] < 0;
-    }
-    // A few new glyphs are drawn alone and the line copied; with more, the line drawn by the
-    // painter costs less, and those standing apart in it are learnt from it.
-    if (std::count(shapes.begin(), shapes.end(), -1) > kMostDrawnAlone)
-        return learn(image, area, transform, run, pens, shapes);
-    for (qsizetype i = 0; missing && i < n; ++i) {
-        if (shapes[i] >= 0)
-            continue;
-        const std::uint32_t key = keyOf(glyphs[i], pens[i]);
-        shapes[i] = find(key);
-        if (shapes[i] < 0) {
-            if (m_entries.size() >= kMostEntries)
-                return false;
-            shapes[i] = drawAlone(image, area, transform, glyphs[i], positions[i], pens[i]);
-            if (shapes[i] < 0)
-                return false;
-            remember(key, shapes[i]);
-        }
+        const int shape = shapeFor(image, area, transform, glyphs[i], positions[i], pens[i]);
+        if (shape < 0)
+            return false;
+        shapes[i] = std::uint32_t(shape);
     }
     // A pixel that two glyphs' ink reaches is blended by the painter from both: where a glyph's
     // box meets one copied before, its pixels are copied only onto transparent ones. Elsewhere
@@ -191,7 +171,7 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     const QRgb* palette = m_palette.data();
     const qsizetype stride = image.bytesPerLine();
     for (qsizetype i = 0; i < n; ++i) {
-        const Shape& s = m_shapes[std::size_t(shapes[i])];
+        const Shape& s = m_shapes[shapes[i]];
         boxes[i] =
             QRect((pens[i].x() >> 6) + s.left, (pens[i].y() >> 6) + s.top, s.width, s.height) &
             area;
@@ -231,67 +211,28 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     return true;
 }
 
-int GlyphTiles::find(std::uint32_t key) const {
+int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& transform,
+                         std::uint32_t glyph, QPointF position, QPoint pen) {
+    const std::uint32_t key = keyOf(glyph, pen);
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
                                      [](const Entry& e, std::uint32_t k) { return e.key < k; });
-    return at != m_entries.end() && at->key == key ? int(at->shape) : -1;
-}
-
-void GlyphTiles::remember(std::uint32_t key, int shape) {
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                     [](const Entry& e, std::uint32_t k) { return e.key < k; });
-    m_entries.insert(at, Entry{key, std::uint32_t(shape)});
-}
-
-QRect GlyphTiles::inkBox(std::uint32_t glyph, QPoint pen) const {
+    if (at != m_entries.end() && at->key == key)
+        return int(at->shape);
+    if (m_entries.size() >= kMostEntries)
+        return -1;
+    // Drawn alone, the pen moved by whole pixels to where the glyph's outline falls inside
+    // `area` with a margin; the move must leave the pen's fraction as it was, and the pen on
+    // the positive side, where the painter's fixed point truncates as for the line.
     const QRectF outline = m_font.boundingRect(glyph);
-    return QRect(QPoint(pen.x() + int(std::floor(outline.left() * m_scaleX)) - kInkMargin,
-                        pen.y() + int(std::floor(outline.top() * m_scaleY)) - kInkMargin),
-                 QPoint(pen.x() + int(std::ceil(outline.right() * m_scaleX)) + kInkMargin,
-                        pen.y() + int(std::ceil(outline.bottom() * m_scaleY)) + kInkMargin));
-}
-
-// A pixel that only one glyph's ink reaches is, in the painter's line, that glyph's pixel drawn
-// alone: a glyph whose ink box meets no other's is taken from the line itself. One whose box
-// meets another's is left for a line with fewer new glyphs, which draws it alone.
-bool GlyphTiles::learn(QImage& image, const QRect& area, const QTransform& transform,
-                       const QGlyphRun& run, const QVarLengthArray<QPoint, 32>& pens,
-                       const QVarLengthArray<int, 32>& shapes) {
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const qsizetype n = shapes.size();
-    QVarLengthArray<QRect, 32> boxes(n);
-    for (qsizetype i = 0; i < n; ++i)
-        boxes[i] = inkBox(glyphs[i], QPoint(pens[i].x() >> 6, pens[i].y() >> 6));
-    auto apart = [&](qsizetype i) {
-        for (qsizetype j = 0; j < n; ++j)
-            if (j != i && boxes[j].intersects(boxes[i]))
-                return false;
-        return area.contains(boxes[i]);
-    };
-    paintGlyphRun(image, transform, run, QColor::fromRgba(m_color));
-    for (qsizetype i = 0; i < n && m_entries.size() < kMostEntries; ++i) {
-        const std::uint32_t key = keyOf(glyphs[i], pens[i]);
-        QRect ink;
-        if (shapes[i] >= 0 || !apart(i) || find(key) >= 0 ||
-            !inkWithin(image, boxes[i], boxes[i].adjusted(1, 1, -1, -1), ink))
-            continue;
-        const int shape = take(image, ink, QPoint(pens[i].x() >> 6, pens[i].y() >> 6), glyphs[i]);
-        if (shape >= 0)
-            remember(key, shape);
-    }
-    return true;
-}
-
-int GlyphTiles::drawAlone(QImage& image, const QRect& area, const QTransform& transform,
-                          std::uint32_t glyph, QPointF position, QPoint pen) {
-    // The pen moved by whole pixels to where the glyph's ink box falls inside `area`; the move
-    // must leave the pen's fraction as it was, and the pen on the positive side, where the
-    // painter's fixed point truncates as for the line.
-    const QRect box = inkBox(glyph, QPoint());
-    const int penX = std::max(0, area.left() - box.left());
-    const int penY = std::max(0, area.top() - box.top());
-    const QRect placed = box.translated(penX, penY);
-    if (!area.contains(placed))
+    const int penX =
+        std::max(0, area.left() + kInkMargin + int(std::ceil(-outline.left() * m_scaleX)));
+    const int penY =
+        std::max(0, area.top() + kInkMargin + int(std::ceil(-outline.top() * m_scaleY)));
+    // Where its ink may fall: the outline with the margin, short of the edges of `area`.
+    const QRect within(QPoint(area.left() + 1, area.top() + 1),
+                       QPoint(penX + int(std::ceil(outline.right() * m_scaleX)) + kInkMargin,
+                              penY + int(std::ceil(outline.bottom() * m_scaleY)) + kInkMargin));
+    if (within.right() >= area.right() || within.bottom() >= area.bottom())
         return -1;
     const int moveX = (pen.x() >> 6) - penX, moveY = (pen.y() >> 6) - penY;
     const QTransform moved(transform.m11(), 0, 0, transform.m22(), transform.dx() - moveX,
@@ -306,9 +247,11 @@ int GlyphTiles::drawAlone(QImage& image, const QRect& area, const QTransform& tr
     alone.setPositions({position});
     paintGlyphRun(image, moved, alone, QColor::fromRgba(m_color));
     QRect ink;
-    const bool inside = inkWithin(image, area, placed.adjusted(1, 1, -1, -1), ink);
+    const bool inside = inkWithin(image, area, within, ink);
     const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
     clearPixels(image, inside ? ink : area);
+    if (shape >= 0)
+        m_entries.insert(at, Entry{key, std::uint32_t(shape)});
     return shape;
 }
 

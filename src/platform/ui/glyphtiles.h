@@ -8,7 +8,6 @@
 #include <QRawFont>
 #include <QRect>
 #include <QTransform>
-#include <QVarLengthArray>
 
 #include <array>
 #include <cstdint>
@@ -29,9 +28,8 @@ void clearPixels(QImage& image, const QRect& area);
 // places glyphs. Drawn onto transparent pixels, a glyph's pixels depend on nothing else: its
 // image is the glyph cache's for that glyph and fraction, blended by coverage and colour. So a
 // line whose glyphs' ink does not meet is the painter's line exactly when each tile is copied
-// to the whole pixel of its pen, and a glyph whose ink meets no other's in the painter's line is
-// there as it is alone; where ink meets, the painter blends one glyph over the other, and the
-// line is left to the painter.
+// to the whole pixel of its pen; where ink meets, the painter blends one glyph over the other,
+// and the line is left to the painter.
 //
 // Tiles are for one font, scale and opaque colour, shared by all text drawn with them. Fractions
 // that give the same pixels share them, so a font's dozen digits hold a few images each, not one
@@ -51,14 +49,13 @@ public:
     // Whether these are the tiles of `font` at that scale and colour.
     bool fits(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color) const;
     // Draws `run` as paintGlyphRun does into `area` of `image`, an ARGB32 premultiplied image
-    // whose pixels there are transparent: the pixels there come out the same. Glyphs not met
-    // yet are drawn alone in `area` to be taken from there, or, when a line has many, the line
-    // is drawn by the painter and those whose ink boxes stand apart are taken from it; ink
-    // that reaches past `area` lands outside, as the painter's own would. False, with `area`
-    // transparent again, when the tiles cannot give the painter's pixels: the run, scale or colour
-    // is not theirs, the colour is not opaque, the transform is more than a scale and a
-    // translation, the run is underlined or struck out, the ink of two glyphs meets, or a new glyph
-    // does not fit into `area` or into what the tiles may hold.
+    // whose pixels there are transparent: the pixels there come out the same. Missing tiles are
+    // drawn in `area` to be taken from there; ink that reaches past it lands outside, as the
+    // painter's own would. False, with `area` transparent again, when the tiles cannot give the
+    // painter's pixels: the run, scale or colour is not theirs, the colour is not opaque, the
+    // transform is more than a scale and a translation, the run is underlined or struck out,
+    // the ink of two glyphs meets, a tile does not fit into `area`, or a missing one into what
+    // the tiles may hold.
     bool draw(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
               const QColor& color);
     // Memory held, in bytes.
@@ -81,20 +78,10 @@ private:
         std::uint32_t shape;
     };
 
-    // The shape held for `key`, or -1.
-    int find(std::uint32_t key) const;
-    void remember(std::uint32_t key, int shape);
-    // Where the ink of `glyph` may fall with its pen at pixel `pen`: its outline's box rounded
-    // out, with a margin whose outer ring stays transparent.
-    QRect inkBox(std::uint32_t glyph, QPoint pen) const;
-    // Draws `run` with the painter into `area` and takes from it the shapes missing from
-    // `shapes` (-1) of the glyphs at `pens` (1/64 device pixel) whose ink stands apart.
-    bool learn(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
-               const QVarLengthArray<QPoint, 32>& pens, const QVarLengthArray<int, 32>& shapes);
-    // The shape of `glyph` at `position` of a run whose pen falls at `pen`, drawn alone into
-    // `area` of `image` and taken from there; -1 when it cannot be.
-    int drawAlone(QImage& image, const QRect& area, const QTransform& transform,
-                  std::uint32_t glyph, QPointF position, QPoint pen);
+    // The shape of `glyph` at `position` of a run whose pen falls at `pen` (1/64 device pixel),
+    // drawn into `area` of `image` and taken from there when missing; -1 when it cannot be.
+    int shapeFor(QImage& image, const QRect& area, const QTransform& transform, std::uint32_t glyph,
+                 QPointF position, QPoint pen);
     // The shape of the `ink` pixels of `image`, for a pen at pixel `pen`: one held already, or
     // a new one; -1 past what may be held.
     int take(const QImage& image, const QRect& ink, QPoint pen, std::uint32_t glyph);

@@ -263,14 +263,11 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
             ui::GlyphTiles tiles(lines.front().run.rawFont(), scale, scale, color);
             for (const ui::ShapedLine& line : lines) {
                 const QString text = texts[std::size_t(&line - lines.data())];
-                const QImage painted = paintedLine(line, scale, color);
-                // The first time, glyphs not met yet are learnt; the second, all are copied.
-                for (int pass = 0; pass < 2; ++pass) {
-                    QImage tiled;
-                    ASSERT_TRUE(tiledLine(tiles, line, scale, color, tiled))
-                        << text.toStdString() << " at scale " << scale;
-                    ASSERT_EQ(tiled, painted) << text.toStdString() << " at scale " << scale;
-                }
+                QImage tiled;
+                ASSERT_TRUE(tiledLine(tiles, line, scale, color, tiled))
+                    << text.toStdString() << " at scale " << scale;
+                ASSERT_EQ(tiled, paintedLine(line, scale, color))
+                    << text.toStdString() << " at scale " << scale;
             }
             EXPECT_LT(tiles.bytes(), 128 * 1024) << "at scale " << scale;
         }
@@ -279,8 +276,8 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
 
 // Underscores run into one line: where the ink of two glyphs meets, the painter blends one over
 // the other, so the tiles leave such a line to it, untouched, while the same glyphs apart are
-// copied. A label ticking to that text, through the painter then, draws
-// the pixels of the text at rest.
+// copied. A label ticking to that text, through the painter then, draws the pixels of the text
+// at rest.
 TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     const ui::TextSettings s = clockText(false);
     const QFont font = ui::makeFont(s);
@@ -289,10 +286,8 @@ TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     ASSERT_TRUE(ui::shapeLine(QStringLiteral("__"), font, Qt::AlignHCenter, meeting));
     ui::GlyphTiles tiles(apart.run.rawFont(), 1, 1, s.color);
     QImage tiled;
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(tiledLine(tiles, apart, 1, s.color, tiled)) << "learnt, then copied";
-        EXPECT_EQ(tiled, paintedLine(apart, 1, s.color));
-    }
+    ASSERT_TRUE(tiledLine(tiles, apart, 1, s.color, tiled));
+    EXPECT_EQ(tiled, paintedLine(apart, 1, s.color));
     EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled));
     QImage transparent(tiled.size(), tiled.format());
     transparent.fill(Qt::transparent);
