@@ -1,13 +1,15 @@
 // Idle cost of the running wall on the system clock: wake-ups with no timer due, CPU over a
 // period with one 1-second timer repainting a wall label, CPU, frames and wake-ups of the
-// overview zoomed in with both of its clocks running, and resident memory after the window is
-// shown. Usage: idle_bench [seconds-with-timer=60] [seconds-without=10] [seconds-overview=60]
+// overview zoomed in with both of its clocks running, resident memory after the window is shown,
+// and what the clocks' glyph tiles hold at the end.
+// Usage: idle_bench [seconds-with-timer=60] [seconds-without=10] [seconds-overview=60]
 #include "measure.h"
 #include "wall_fixture.h"
 
 #include "modules/modules.h"
 #include "modules/overview.h"
 
+#include "platform/ui/glyphtiles.h"
 #include "platform/ui/label.h"
 
 #include <cstdio>
@@ -68,5 +70,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory with the overview shown: %.1f MB\n", residentMb());
     measureStretch(f, overview, "overview, both clocks");
     std::printf("resident memory at the end: %.1f MB\n", residentMb());
+    std::printf("glyph tiles in use at the end: %lld bytes\n",
+                static_cast<long long>(ui::GlyphTiles::bytesInUse()));
     return 0;
 }

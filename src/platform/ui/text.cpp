@@ -15,7 +15,6 @@
 #include <malloc.h>
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace ui {
@@ -131,6 +130,13 @@ qsizetype KeptWhileDrawn::bytesHeld() {
 
 KeptWhileDrawn::Released TextBlock::releaseDrawnBefore(std::uint64_t oldest) const {
     Released released;
+    if (m_tiles && m_tilesFrame < oldest) {
+        // Shared tiles stay with the texts still drawing them.
+        if (m_tiles.use_count() == 1)
+            released.bytes += m_tiles->bytes();
+        m_tiles = nullptr;
+    }
+    released.holding = m_tiles != nullptr;
     for (Rendered& r : m_images) {
         if (!r.image.isNull() && r.frame < oldest) {
             released.bytes += r.image.sizeInBytes();
@@ -281,6 +287,11 @@ QImage& scratch() {
     return image;
 }
 
+// The text's top left corner one pixel into its image, past the border.
+QTransform glyphTransform(qreal scaleX, qreal scaleY) {
+    return QTransform::fromTranslate(1, 1).scale(scaleX, scaleY);
+}
+
 } // namespace
 
 // One pixel of border on each side keeps smoothed glyph edges inside the image.
@@ -290,15 +301,14 @@ QSize TextBlock::pixelsAt(qreal scaleX, qreal scaleY) const {
 }
 
 void TextBlock::paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(1, 1);
-    p.scale(scaleX, scaleY);
-    p.setPen(m_settings.color);
     if (m_hasLine) {
-        p.drawGlyphRun(QPointF(0, 0), m_line.run);
+        paintGlyphRun(image, glyphTransform(scaleX, scaleY), m_line.run, m_settings.color);
         return;
     }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setWorldTransform(glyphTransform(scaleX, scaleY));
+    p.setPen(m_settings.color);
     p.setFont(m_font);
     p.drawStaticText(QPointF(0, 0), m_static);
 }
@@ -317,7 +327,10 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRa
 
 // The same pixels as render() gives, in the top left corner of the scratch image: only they are
 // cleared and copied; glyph edges past them land in the rest of the image, which nobody reads.
-bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) const {
+// A line is copied from its glyphs' tiles where `tiled` and it can be, which gives the same
+// pixels.
+bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
+                              bool tiled) const {
     const QSize pixels = pixelsAt(scaleX, scaleY);
     if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
         return false;
@@ -325,10 +338,19 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) cons
     if (image.width() < pixels.width() || image.height() < pixels.height())
         image = QImage(pixels.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1);
-    const auto rowBytes = std::size_t(pixels.width()) * sizeof(QRgb);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memset(image.scanLine(y), 0, rowBytes);
-    paintGlyphs(image, scaleX, scaleY);
+    const QRect area(QPoint(), pixels);
+    clearPixels(image, area);
+    bool copied = false;
+    if (m_hasLine && tiled) {
+        const QRawFont font = m_line.run.rawFont();
+        if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))
+            m_tiles = GlyphTiles::of(font, scaleX, scaleY, m_settings.color);
+        m_tilesFrame = frame;
+        copied = m_tiles->draw(image, area, glyphTransform(scaleX, scaleY), m_line.run,
+                               m_settings.color);
+    }
+    if (!copied)
+        paintGlyphs(image, scaleX, scaleY);
     image.setDevicePixelRatio(pixelRatio);
     return true;
 }
@@ -466,8 +488,11 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         return;
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
-    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio)) {
+    // Tiles pay where the text changes again at the same scale, not in the frames of a zoom.
+    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame, sameScale)) {
         ++m_draws;
+        if (m_tiles)
+            holdFor(window);
         const QSize pixels = pixelsAt(sx, sy);
         const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
         blitTo(QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels));

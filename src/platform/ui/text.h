@@ -3,6 +3,7 @@
 #pragma once
 
 #include "glyphcomposer.h"
+#include "glyphtiles.h"
 
 #include <QColor>
 #include <QFlags>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QPainter;
 
@@ -95,7 +97,8 @@ private:
 // were drawn at, which the dozen scales of every zoom would fill and churn. A text last shown
 // shrunk is drawn again sharp once its window has not drawn it for a moment (the zoom has
 // ended). Text, font or alignment changes lay out again and drop the images. An image its window
-// has not drawn for a while is released.
+// has not drawn for a while is released. A one-line text that changes again at the scale it was
+// drawn at (a clock) is copied from the tiles of its glyphs, as long as it keeps changing.
 class TextBlock : public KeptWhileDrawn {
 public:
     TextBlock() = default;
@@ -131,7 +134,8 @@ private:
     QSize pixelsAt(qreal scaleX, qreal scaleY) const;
     void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const;
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
-    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio) const;
+    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
+                       bool tiled) const;
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
@@ -155,6 +159,9 @@ private:
     mutable bool m_staticPending = false;
     mutable std::uint32_t m_lines = 0;           // lines this block took from its composer
     mutable GlyphComposer* m_composer = nullptr; // of m_font, once asked for
+    // The glyphs of its lines drawn once changed, while it keeps changing.
+    mutable std::shared_ptr<GlyphTiles> m_tiles;
+    mutable std::uint64_t m_tilesFrame = 0; // the window's frame they were last drawn in
     // The two scales met at rest last, then the one for motion.
     mutable std::array<Rendered, 3> m_images;
     mutable std::uint64_t m_draws = 0;

@@ -236,23 +236,27 @@ void Window::repaintOverKept(QPainter& painter) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setTransform(toDevice);
         m_chain.clear();
         for (const Control* c = k.control; c; c = c->parent())
             m_chain.push_back(c);
+        // The painter combines a transform as `t * world`; combined here the same way, it is set
+        // only where a clip needs it and for the control itself, and saved once.
+        painter.save();
+        QTransform world = toDevice;
         float opacity = 1.0f;
         for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
             const Control& c = **it;
-            painter.save();
-            painter.setTransform(c.transformToParent(), true);
+            world = c.transformToParent() * world;
             opacity = opacity * c.opacity();
-            painter.setOpacity(opacity);
-            if (c.clipChildren())
+            if (c.clipChildren()) {
+                painter.setTransform(world);
                 painter.setClipRect(c.localRect(), Qt::IntersectClip);
+            }
         }
+        painter.setTransform(world);
+        painter.setOpacity(opacity);
         k.control->paintCovered(painter, {});
-        for (std::size_t n = m_chain.size(); n > 0; --n)
-            painter.restore();
+        painter.restore();
         painter.resetTransform();
         k.used = m_frames;
         ++m_repaintsInPlace;

@@ -1,11 +1,13 @@
 // Glyph runs composed from learnt shaping: exactly what the shaper gives for every text a clock
-// can show, and drawn to exactly the pixels of a text laid out afresh.
+// can show, and drawn to exactly the pixels of a text laid out afresh; lines copied from glyph
+// tiles: exactly the painter's pixels.
 #include "manual_time.h"
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/regional.h"
 #include "platform/ui/form.h"
 #include "platform/ui/glyphcomposer.h"
+#include "platform/ui/glyphtiles.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window.h"
@@ -13,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QSet>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -188,3 +192,117 @@ TEST_P(ComposedPixelsTest, ComposedTextDrawsThePixelsOfTextLaidOutAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ComposedPixelsTest, ::testing::Values(1.0, 1.5, 2.0, 1.37));
+
+namespace {
+
+// The painter's own drawing of a line, onto a transparent image one pixel larger all round, as
+// a text block draws its lines.
+QImage paintedLine(const ui::ShapedLine& line, qreal scale, const QColor& color) {
+    QImage image(int(std::ceil(line.size.width() * scale)) + 2,
+                 int(std::ceil(line.size.height() * scale)) + 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(1, 1);
+    p.scale(scale, scale);
+    p.setPen(color);
+    p.drawGlyphRun(QPointF(0, 0), line.run);
+    return image;
+}
+
+// The same line from tiles, into the top left corner of a larger image whose other pixels hold
+// something else; false when the tiles leave it to the painter.
+bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, const QColor& color,
+               QImage& out) {
+    const QSize size(int(std::ceil(line.size.width() * scale)) + 2,
+                     int(std::ceil(line.size.height() * scale)) + 2);
+    QImage image(size + QSize(7, 5), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(10, 200, 30, 128));
+    const QRect area(QPoint(), size);
+    ui::clearPixels(image, area);
+    const bool drawn = tiles.draw(image, area, QTransform::fromTranslate(1, 1).scale(scale, scale),
+                                  line.run, color);
+    out = image.copy(area);
+    return drawn;
+}
+
+class GlyphTilesTest : public ManualClockTest {
+protected:
+    void SetUp() override {
+        if (!QFontDatabase::families().contains(QStringLiteral("Inter")))
+            GTEST_SKIP() << "the bundled font is not installed";
+    }
+};
+
+} // namespace
+
+// Clock texts spread over all a clock shows, copied from tiles at scales whose pen positions fall
+// on every fraction of a pixel, in two colours: the painter's pixels, every one.
+TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
+    std::vector<QString> texts;
+    for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
+        const std::vector<QString> all = clockTexts(separator);
+        for (std::size_t i = 0; i < all.size(); i += 73)
+            texts.push_back(all[i]);
+    }
+    ASSERT_GT(texts.size(), 2000u);
+    // Past 64 device pixels the painter fills glyphs as paths, which a text block never asks
+    // of it: at twice the size, the clock's smaller label.
+    const struct {
+        qreal scale;
+        float size;
+    } cases[] = {{1.0, 40}, {0.25, 40}, {1.5, 40}, {1.37, 40}, {2.0, 20}};
+    for (const auto& [scale, size] : cases) {
+        ui::TextSettings s = clockText(false);
+        s.size = size;
+        std::vector<ui::ShapedLine> lines(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(ui::shapeLine(texts[i], ui::makeFont(s), Qt::AlignHCenter, lines[i]));
+        for (const QColor color : {QColor(Qt::white), QColor(0x00, 0x80, 0x00)}) {
+            ui::GlyphTiles tiles(lines.front().run.rawFont(), scale, scale, color);
+            for (const ui::ShapedLine& line : lines) {
+                const QString text = texts[std::size_t(&line - lines.data())];
+                QImage tiled;
+                ASSERT_TRUE(tiledLine(tiles, line, scale, color, tiled))
+                    << text.toStdString() << " at scale " << scale;
+                ASSERT_EQ(tiled, paintedLine(line, scale, color))
+                    << text.toStdString() << " at scale " << scale;
+            }
+            EXPECT_LT(tiles.bytes(), 128 * 1024) << "at scale " << scale;
+        }
+    }
+}
+
+// Underscores run into one line: where the ink of two glyphs meets, the painter blends one over
+// the other, so the tiles leave such a line to it, untouched, while the same glyphs apart are
+// copied. A label ticking to that text, through the painter then, draws the pixels of the text
+// at rest.
+TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
+    const ui::TextSettings s = clockText(false);
+    const QFont font = ui::makeFont(s);
+    ui::ShapedLine apart, meeting;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("_0_"), font, Qt::AlignHCenter, apart));
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("__"), font, Qt::AlignHCenter, meeting));
+    ui::GlyphTiles tiles(apart.run.rawFont(), 1, 1, s.color);
+    QImage tiled;
+    ASSERT_TRUE(tiledLine(tiles, apart, 1, s.color, tiled));
+    EXPECT_EQ(tiled, paintedLine(apart, 1, s.color));
+    EXPECT_FALSE(tiledLine(tiles, meeting, 1, s.color, tiled));
+    QImage transparent(tiled.size(), tiled.format());
+    transparent.fill(Qt::transparent);
+    EXPECT_EQ(tiled, transparent) << "what was copied before the ink met is still there";
+
+    ClockWindow ticking(1, s);
+    ticking.label->setText("_0_");
+    app.processMessages();
+    ticking.label->setText("__");
+    app.processMessages();
+    ClockWindow fresh(1, s);
+    fresh.label->setText("__");
+    for (int pass = 0; pass < 3; ++pass) {
+        fresh.label->invalidate();
+        app.processMessages();
+    }
+    EXPECT_EQ(ticking.window.image(), fresh.window.image());
+}

@@ -1,0 +1,101 @@
+// The glyphs of one-line texts, each drawn once alone by the painter and copied from then on: a
+// text that changes every second (a clock) is made of a dozen glyphs met again and again.
+#pragma once
+
+#include <QColor>
+#include <QGlyphRun>
+#include <QImage>
+#include <QRawFont>
+#include <QRect>
+#include <QTransform>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+// Draws `run` into `image` the way every glyph run of a text block is drawn: text antialiased,
+// at `transform`, in `color`.
+void paintGlyphRun(QImage& image, const QTransform& transform, const QGlyphRun& run,
+                   const QColor& color);
+// Makes `area` of an ARGB32 image transparent.
+void clearPixels(QImage& image, const QRect& area);
+
+// What the painter leaves of each glyph of a run drawn alone onto transparent pixels (its tile),
+// by glyph and by where its pen falls within a device pixel, in 1/64 pixel as the painter
+// places glyphs. Drawn onto transparent pixels, a glyph's pixels depend on nothing else: its
+// image is the glyph cache's for that glyph and fraction, blended by coverage and colour. So a
+// line whose glyphs' ink does not meet is the painter's line exactly when each tile is copied
+// to the whole pixel of its pen; where ink meets, the painter blends one glyph over the other,
+// and the line is left to the painter.
+//
+// Tiles are for one font, scale and opaque colour, shared by all text drawn with them. Fractions
+// that give the same pixels share them, so a font's dozen digits hold a few images each, not one
+// per fraction.
+class GlyphTiles {
+public:
+    // The tiles of `font` at a scale and colour: those in use by someone already, or new ones.
+    static std::shared_ptr<GlyphTiles> of(const QRawFont& font, qreal scaleX, qreal scaleY,
+                                          const QColor& color);
+    // Bytes held by all tiles in use.
+    static qsizetype bytesInUse();
+
+    GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color);
+    GlyphTiles(const GlyphTiles&) = delete;
+    GlyphTiles& operator=(const GlyphTiles&) = delete;
+
+    // Whether these are the tiles of `font` at that scale and colour.
+    bool fits(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color) const;
+    // Draws `run` as paintGlyphRun does into `area` of `image`, an ARGB32 premultiplied image
+    // whose pixels there are transparent: the pixels there come out the same. Missing tiles are
+    // drawn in `area` to be taken from there; ink that reaches past it lands outside, as the
+    // painter's own would. False, with `area` transparent again, when the tiles cannot give the
+    // painter's pixels: the run, scale or colour is not theirs, the colour is not opaque, the
+    // transform is more than a scale and a translation, the run is underlined or struck out,
+    // the ink of two glyphs meets, a tile does not fit into `area`, or a missing one into what
+    // the tiles may hold.
+    bool draw(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
+              const QColor& color);
+    // Memory held, in bytes.
+    qsizetype bytes() const;
+
+private:
+    // The pixels of one glyph at one or more fractions: its ink's bounding box, from the whole
+    // device pixel of its pen, a row after another as the count of transparent pixels before
+    // its ink, the count of pixels from there to the last of its ink, and their palette indices.
+    struct Shape {
+        std::uint32_t glyph = 0;
+        std::int16_t left = 0, top = 0;
+        std::uint16_t width = 0, height = 0;
+        std::uint32_t offset = 0; // of its first row in m_indices
+        std::uint32_t size = 0;   // bytes of its rows
+    };
+    // Glyph and fractions (x and y, in 1/64 pixel) of a pen position, and the shape drawn there.
+    struct Entry {
+        std::uint32_t key;
+        std::uint32_t shape;
+    };
+
+    // The shape of `glyph` at `position` of a run whose pen falls at `pen` (1/64 device pixel),
+    // drawn into `area` of `image` and taken from there when missing; -1 when it cannot be.
+    int shapeFor(QImage& image, const QRect& area, const QTransform& transform, std::uint32_t glyph,
+                 QPointF position, QPoint pen);
+    // The shape of the `ink` pixels of `image`, for a pen at pixel `pen`: one held already, or
+    // a new one; -1 past what may be held.
+    int take(const QImage& image, const QRect& ink, QPoint pen, std::uint32_t glyph);
+    // The palette index of `pixel`, added when new; -1 when the palette is full.
+    int paletteIndex(QRgb pixel);
+
+    QRawFont m_font;
+    qreal m_scaleX = 0, m_scaleY = 0;
+    QRgb m_color = 0;
+    std::vector<Entry> m_entries; // by key
+    std::vector<Shape> m_shapes;
+    std::vector<std::uint8_t> m_indices;
+    std::vector<QRgb> m_palette;               // index 0 is transparent
+    std::array<std::uint8_t, 256> m_byAlpha{}; // palette indices by alpha, 0: none
+};
+
+} // namespace ui
