@@ -108,6 +108,28 @@ std::vector<std::weak_ptr<GlyphTiles>>& tilesInUse() {
     return tiles;
 }
 
+// The sets handed out last, most recent first, kept while no text draws them within this many
+// bytes in all: the overview's clocks stop ticking on screen for every module a tour shows and
+// let their tiles go, and would draw every glyph alone again each time the overview came back.
+constexpr qsizetype kKeptTileBytes = 192 * 1024;
+std::vector<std::shared_ptr<GlyphTiles>>& tilesKept() {
+    static std::vector<std::shared_ptr<GlyphTiles>> tiles;
+    return tiles;
+}
+
+// Puts `tiles` first among the kept, then keeps as many as fit the budget (the first always).
+void keep(const std::shared_ptr<GlyphTiles>& tiles) {
+    std::vector<std::shared_ptr<GlyphTiles>>& kept = tilesKept();
+    std::erase(kept, tiles);
+    kept.insert(kept.begin(), tiles);
+    qsizetype bytes = 0;
+    const auto over = std::find_if(kept.begin(), kept.end(), [&](const auto& t) {
+        bytes += t->bytes();
+        return t != kept.front() && bytes > kKeptTileBytes;
+    });
+    kept.erase(over, kept.end());
+}
+
 } // namespace
 
 std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, qreal scaleY,
@@ -116,11 +138,14 @@ std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, q
     std::erase_if(inUse, [](const std::weak_ptr<GlyphTiles>& t) { return t.expired(); });
     for (const std::weak_ptr<GlyphTiles>& t : inUse) {
         std::shared_ptr<GlyphTiles> tiles = t.lock();
-        if (tiles->fits(font, scaleX, scaleY, color))
+        if (tiles->fits(font, scaleX, scaleY, color)) {
+            keep(tiles);
             return tiles;
+        }
     }
     auto tiles = std::make_shared<GlyphTiles>(font, scaleX, scaleY, color);
     inUse.push_back(tiles);
+    keep(tiles);
     return tiles;
 }
 

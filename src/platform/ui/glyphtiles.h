@@ -36,7 +36,8 @@ void clearPixels(QImage& image, const QRect& area);
 // per fraction.
 class GlyphTiles {
 public:
-    // The tiles of `font` at a scale and colour: those in use by someone already, or new ones.
+    // The tiles of `font` at a scale and colour: those in use by someone already or kept from
+    // recent use (the last sets handed out, within a budget of bytes), or new ones.
     static std::shared_ptr<GlyphTiles> of(const QRawFont& font, qreal scaleX, qreal scaleY,
                                           const QColor& color);
     // Bytes held by all tiles in use.

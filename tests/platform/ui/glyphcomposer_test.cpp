@@ -306,3 +306,27 @@ TEST_F(GlyphTilesTest, InkThatMeetsIsLeftToThePainter) {
     }
     EXPECT_EQ(ticking.window.image(), fresh.window.image());
 }
+
+// A clock off screen for a while (a tour's module) lets its tiles go: the last sets handed out
+// outlive that, so the overview coming back copies its glyphs at once; but only the most recent
+// ones, within a budget, however many scales and colours have come and gone.
+TEST_F(GlyphTilesTest, RecentTilesOutliveTheirTextsWithinABudget) {
+    const ui::TextSettings s = clockText(false);
+    ui::ShapedLine line;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("12:34:56"), ui::makeFont(s), Qt::AlignHCenter, line));
+    const QRawFont font = line.run.rawFont();
+    auto drawnAt = [&](qreal scale) {
+        std::shared_ptr<ui::GlyphTiles> tiles = ui::GlyphTiles::of(font, scale, scale, s.color);
+        QImage tiled;
+        EXPECT_TRUE(tiledLine(*tiles, line, scale, s.color, tiled));
+        return tiles;
+    };
+    const qsizetype firstBytes = drawnAt(1.0)->bytes();
+    EXPECT_EQ(ui::GlyphTiles::of(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
+        << "the tiles of the last text drawn are kept";
+    for (int i = 1; i <= 100; ++i)
+        drawnAt(1.0 + i / 200.0);
+    EXPECT_LE(ui::GlyphTiles::bytesInUse(), 256 * 1024);
+    EXPECT_LT(ui::GlyphTiles::of(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
+        << "the oldest tiles went once newer ones filled the budget";
+}
