@@ -130,12 +130,10 @@ qsizetype KeptWhileDrawn::bytesHeld() {
 
 KeptWhileDrawn::Released TextBlock::releaseDrawnBefore(std::uint64_t oldest) const {
     Released released;
-    if (m_tiles && m_tilesFrame < oldest) {
-        // Shared tiles stay with the texts still drawing them.
-        if (m_tiles.use_count() == 1)
-            released.bytes += m_tiles->bytes();
+    // The tiles themselves stay with the texts still drawing them and among the sets kept from
+    // recent use, which bound them; only this block's hold on them goes.
+    if (m_tiles && m_tilesFrame < oldest)
         m_tiles = nullptr;
-    }
     released.holding = m_tiles != nullptr;
     for (Rendered& r : m_images) {
         if (!r.image.isNull() && r.frame < oldest) {
