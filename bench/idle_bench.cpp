@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     std::printf("resident memory with the overview shown: %.1f MB\n", residentMb());
     measureStretch(f, overview, "overview, both clocks");
     std::printf("resident memory at the end: %.1f MB\n", residentMb());
-    std::printf("glyph tiles in use at the end: %lld bytes\n",
-                static_cast<long long>(ui::GlyphTiles::bytesInUse()));
+    std::printf("glyph tiles in use at the end: %lld bytes; lines written over the window's "
+                "pixels from them: %llu\n",
+                static_cast<long long>(ui::GlyphTiles::bytesInUse()),
+                static_cast<unsigned long long>(ui::GlyphTiles::linesDrawnOver()));
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ui/fade.h"
 #include "platform/ui/fill.h"
+#include "platform/ui/glyphtiles.h"
 
 #include <functional>
 #include <limits>
@@ -197,6 +198,7 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
         {"ticks in a row, after all that", [] {}},
     };
     const auto inPlaceBefore = window.repaintsInPlace();
+    const auto drawnOverBefore = ui::GlyphTiles::linesDrawnOver();
     for (const auto& s : scenes) {
         s.beforeTick();
         for (int tick = 0; tick < 3; ++tick) {
@@ -205,6 +207,12 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
         }
     }
     EXPECT_GT(window.repaintsInPlace(), inPlaceBefore) << "no clock was drawn in place";
+    // At twice the size the clocks' glyphs are larger than the painter caches, and their text
+    // is stretched from one image.
+    if (std::get<0>(GetParam()) < 2) {
+        EXPECT_GT(ui::GlyphTiles::linesDrawnOver(), drawnOverBefore)
+            << "no clock was written straight into the window's pixels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RenderEquality,

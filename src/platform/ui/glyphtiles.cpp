@@ -1,12 +1,15 @@
 // Glyph tiles: each glyph drawn alone by the painter, taken from its pixels, and copied.
 #include "glyphtiles.h"
 
+#include "blend.h"
+
 #include <QPainter>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ui {
 
@@ -19,10 +22,16 @@ constexpr qreal kFarthestPen = 1 << 24;
 // Transparent pixels around a glyph's outline where it is drawn alone: antialiasing and
 // hinting reach a pixel past it, and ink on the edge shows that more may be cut off.
 constexpr int kInkMargin = 2;
+// How far past the outline and its margin a glyph drawn alone is looked for ink that strayed.
+constexpr int kStrayReach = 2 * kInkMargin;
 // What one font, scale and colour holds at most. Twelve glyphs of a clock at every fraction of
 // a pixel are some 770 positions, of a few shapes each; a thousand-glyph line of ever new
 // words stops at these and is drawn by the painter.
 constexpr std::size_t kMostEntries = 1024;
+// The painter draws a glyph's image for a quarter of a pixel or so, whichever fraction its pen
+// falls on within it: a glyph drawn alike at two fractions this close is drawn so at those
+// between them too, which need not be drawn alone to be known.
+constexpr std::uint32_t kMostGapBetween = 8;
 constexpr std::size_t kMostShapes = 256;
 constexpr std::size_t kMostIndexBytes = 96 * 1024;
 // An opaque colour blended onto transparent pixels by 255 coverages gives at most as many
@@ -55,6 +64,8 @@ const QRgb* pixelRow(const QImage& image, int y) {
 
 // The bounds of the non-transparent pixels of `area`, all of which must lie in `within`: false
 // when some lie outside, where they strayed from the glyph's outline or were cut off at the edge.
+// A glyph drawn alone inks its outline and a pixel or so around it, so the pixels that show
+// whether it strayed are those just past `within`: `area` need be no larger than that ring.
 bool inkWithin(const QImage& image, const QRect& area, const QRect& within, QRect& ink) {
     int left = within.right() + 1, right = within.left() - 1, top = -1, bottom = -1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -80,6 +91,40 @@ bool inkWithin(const QImage& image, const QRect& area, const QRect& within, QRec
         }
     }
     ink = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return true;
+}
+
+// Whether all pixels of `area` of an RGB32 or ARGB32 image are `colour`: compared a row at a
+// time with a row of that colour, kept for the next call.
+bool allPixelsAre(const QImage& image, const QRect& area, QRgb colour) {
+    static std::vector<QRgb> row;
+    if (row.size() < std::size_t(area.width()) || (!row.empty() && row.front() != colour))
+        row.assign(std::max(row.size(), std::size_t(area.width())), colour);
+    const auto bytes = std::size_t(area.width()) * sizeof(QRgb);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (std::memcmp(pixelRow(image, y) + area.left(), row.data(), bytes) != 0)
+            return false;
+    return true;
+}
+
+// Calls `row(y, from, to, indices)` for each row of a shape's `rows` (as Shape holds them)
+// placed with its top left corner at pixel (left, top), for the pixels of the row within `box`,
+// from `from` up to `to`, whose palette indices `indices` holds from `from` on; stops at the
+// first row for which it returns false, and returns false then.
+template <class Row>
+bool forRowsIn(const std::uint8_t* rows, int left, int top, int height, const QRect& box,
+               Row&& row) {
+    for (int y = top; y < top + height; ++y) {
+        const int first = left + rows[0], count = rows[1];
+        const std::uint8_t* indices = rows + 2;
+        rows = indices + count;
+        if (y < box.top() || y > box.bottom())
+            continue;
+        const int from = std::max(first, box.left());
+        const int to = std::min(first + count, box.right() + 1);
+        if (!row(y, from, to, indices + (from - first)))
+            return false;
+    }
     return true;
 }
 
@@ -149,6 +194,14 @@ std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, q
     return tiles;
 }
 
+namespace {
+std::uint64_t g_linesDrawnOver = 0;
+} // namespace
+
+std::uint64_t GlyphTiles::linesDrawnOver() {
+    return g_linesDrawnOver;
+}
+
 qsizetype GlyphTiles::bytesInUse() {
     qsizetype bytes = 0;
     for (const std::weak_ptr<GlyphTiles>& t : tilesInUse())
@@ -167,73 +220,159 @@ bool GlyphTiles::fits(const QRawFont& font, qreal scaleX, qreal scaleY, const QC
            scaleX > 0 && scaleY > 0 && color.rgba64().isOpaque() && color.rgba() == m_color;
 }
 
-bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transform,
-                      const QGlyphRun& run, const QColor& color) {
+bool GlyphTiles::place(QImage& canvas, const QRect& canvasArea, bool clearCanvas,
+                       const QTransform& transform, const QGlyphRun& run, const QColor& color,
+                       Placed& placed) {
     const QGlyphRun::GlyphRunFlags decorated =
         QGlyphRun::GlyphRunFlags(QGlyphRun::Overline) | QGlyphRun::Underline | QGlyphRun::StrikeOut;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || area.isEmpty() ||
-        !image.rect().contains(area) || transform.type() > QTransform::TxScale ||
+    if (canvas.format() != QImage::Format_ARGB32_Premultiplied || canvasArea.isEmpty() ||
+        !canvas.rect().contains(canvasArea) || transform.type() > QTransform::TxScale ||
         !fits(run.rawFont(), transform.m11(), transform.m22(), color) || (run.flags() & decorated))
         return false;
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const qsizetype n = std::min(glyphs.size(), positions.size());
-    QVarLengthArray<QPoint, 32> pens(n);
-    QVarLengthArray<std::uint32_t, 32> shapes(n);
+    placed.resize(n);
     for (qsizetype i = 0; i < n; ++i) {
-        if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pens[i]))
+        QPoint pen;
+        if (glyphs[i] > kMostGlyph || !penAt(transform, positions[i], pen))
             return false;
-        const int shape = shapeFor(image, area, transform, glyphs[i], positions[i], pens[i]);
+        int shape = knownShape(keyOf(glyphs[i], pen));
+        if (shape < 0) {
+            if (std::exchange(clearCanvas, false))
+                clearPixels(canvas, canvasArea);
+            shape = shapeFor(canvas, canvasArea, transform, glyphs[i], positions[i], pen);
+        }
         if (shape < 0)
             return false;
-        shapes[i] = std::uint32_t(shape);
+        const Shape& s = m_shapes[std::size_t(shape)];
+        placed[i] = {std::uint32_t(shape), (pen.x() >> 6) + s.left, (pen.y() >> 6) + s.top};
     }
+    return true;
+}
+
+bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transform,
+                      const QGlyphRun& run, const QColor& color) {
+    Placed placed;
+    if (!place(image, area, false, transform, run, color, placed))
+        return false;
     // A pixel that two glyphs' ink reaches is blended by the painter from both: where a glyph's
     // box meets one copied before, its pixels are copied only onto transparent ones. Elsewhere
     // they all are, transparent ones too, onto transparent pixels.
-    QVarLengthArray<QRect, 32> boxes(n);
+    QVarLengthArray<QRect, 32> boxes(placed.size());
     uchar* bits = image.bits();
     const QRgb* palette = m_palette.data();
     const qsizetype stride = image.bytesPerLine();
-    for (qsizetype i = 0; i < n; ++i) {
-        const Shape& s = m_shapes[shapes[i]];
-        boxes[i] =
-            QRect((pens[i].x() >> 6) + s.left, (pens[i].y() >> 6) + s.top, s.width, s.height) &
-            area;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Shape& s = m_shapes[placed[i].shape];
+        const int left = placed[i].left, top = placed[i].top;
+        boxes[i] = QRect(left, top, s.width, s.height) & area;
         const QRect& box = boxes[i];
         if (box.isEmpty())
             continue;
         const bool meets = std::any_of(boxes.begin(), boxes.begin() + i,
                                        [&](const QRect& b) { return b.intersects(box); });
-        const int left = (pens[i].x() >> 6) + s.left, top = (pens[i].y() >> 6) + s.top;
-        const std::uint8_t* row = m_indices.data() + s.offset;
-        for (int y = top; y < top + s.height; ++y) {
-            const int first = left + row[0], count = row[1];
-            const std::uint8_t* indices = row + 2;
-            row = indices + count;
-            if (y < box.top() || y > box.bottom())
-                continue;
-            const int from = std::max(first, box.left());
-            const int to = std::min(first + count, box.right() + 1);
-            QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            if (!meets) {
-                for (int x = from; x < to; ++x)
-                    line[x] = palette[indices[x - first]];
-                continue;
-            }
-            for (int x = from; x < to; ++x) {
-                const std::uint8_t index = indices[x - first];
-                if (!index)
-                    continue;
-                if (line[x]) {
-                    clearPixels(image, area);
-                    return false;
-                }
-                line[x] = palette[index];
-            }
+        const bool copied = forRowsIn(m_indices.data() + s.offset, left, top, s.height, box,
+                                      [&](int y, int from, int to, const std::uint8_t* indices) {
+                                          QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+                                          if (!meets) {
+                                              for (int x = from; x < to; ++x)
+                                                  line[x] = palette[indices[x - from]];
+                                              return true;
+                                          }
+                                          for (int x = from; x < to; ++x) {
+                                              const std::uint8_t index = indices[x - from];
+                                              if (!index)
+                                                  continue;
+                                              if (line[x])
+                                                  return false;
+                                              line[x] = palette[index];
+                                          }
+                                          return true;
+                                      });
+        if (!copied) {
+            clearPixels(image, area);
+            return false;
         }
     }
     return true;
+}
+
+bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area,
+                          const QTransform& transform, const QGlyphRun& run, const QColor& color,
+                          QImage& canvas, const QRect& canvasArea) {
+    const QImage::Format format = image.format();
+    const QRect target = area.translated(offset);
+    Placed placed;
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        area.isEmpty() || !image.rect().contains(target) ||
+        !place(canvas, canvasArea, true, transform, run, color, placed))
+        return false;
+    QVarLengthArray<QRect, 32> boxes(placed.size());
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Shape& s = m_shapes[placed[i].shape];
+        boxes[i] = QRect(placed[i].left, placed[i].top, s.width, s.height) & area;
+        if (boxes[i].isEmpty())
+            continue;
+        if (std::any_of(boxes.begin(), boxes.begin() + i,
+                        [&](const QRect& b) { return b.intersects(boxes[i]); }))
+            return false;
+    }
+    const QRgb background = pixelRow(std::as_const(image), target.top())[target.left()];
+    if (!allPixelsAre(image, target, background))
+        return false;
+    const QRgb* over = paletteOver(background);
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Shape& s = m_shapes[placed[i].shape];
+        const QRect& box = boxes[i];
+        if (box.isEmpty())
+            continue;
+        forRowsIn(m_indices.data() + s.offset, placed[i].left, placed[i].top, s.height, box,
+                  [&](int y, int from, int to, const std::uint8_t* indices) {
+                      QRgb* line =
+                          reinterpret_cast<QRgb*>(bits + (y + offset.y()) * stride) + offset.x();
+                      for (int x = from; x < to; ++x)
+                          line[x] = over[indices[x - from]];
+                      return true;
+                  });
+    }
+    ++g_linesDrawnOver;
+    return true;
+}
+
+const QRgb* GlyphTiles::paletteOver(QRgb background) {
+    if (m_over.size() != m_palette.size() || m_overBackground != background) {
+        m_over.resize(m_palette.size());
+        for (std::size_t i = 0; i < m_palette.size(); ++i)
+            m_over[i] = sourceOver(m_palette[i], background);
+        m_overBackground = background;
+    }
+    return m_over.data();
+}
+
+int GlyphTiles::knownShape(std::uint32_t key) {
+    const auto byKey = [](const Entry& e, std::uint32_t k) { return e.key < k; };
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, byKey);
+    if (at != m_entries.end() && at->key == key)
+        return int(at->shape);
+    // The nearest fractions either side, of the same glyph and vertical fraction.
+    const std::uint32_t glyph = key >> 12, y = key & 63;
+    const auto sameRow = [&](const Entry& e) { return e.key >> 12 == glyph && (e.key & 63) == y; };
+    auto below = std::make_reverse_iterator(at);
+    while (below != m_entries.rend() && below->key >> 12 == glyph && !sameRow(*below))
+        ++below;
+    auto above = at;
+    while (above != m_entries.end() && above->key >> 12 == glyph && !sameRow(*above))
+        ++above;
+    if (below == m_entries.rend() || !sameRow(*below) || above == m_entries.end() ||
+        !sameRow(*above) || above->shape != below->shape ||
+        (above->key >> 6 & 63) - (below->key >> 6 & 63) > kMostGapBetween)
+        return -1;
+    if (m_entries.size() < kMostEntries)
+        m_entries.insert(at, Entry{key, above->shape});
+    return int(above->shape);
 }
 
 int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& transform,
@@ -271,8 +410,10 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
     alone.setGlyphIndexes({glyph});
     alone.setPositions({position});
     paintGlyphRun(image, moved, alone, QColor::fromRgba(m_color));
+    ++m_drawnAlone;
     QRect ink;
-    const bool inside = inkWithin(image, area, within, ink);
+    const QRect looked = within.adjusted(-kStrayReach, -kStrayReach, kStrayReach, kStrayReach);
+    const bool inside = inkWithin(image, looked & area, within, ink);
     const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
     clearPixels(image, inside ? ink : area);
     if (shape >= 0)

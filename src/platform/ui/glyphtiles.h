@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QRect>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
                                           const QColor& color);
     // Bytes held by all tiles in use.
     static qsizetype bytesInUse();
+    // Lines drawn over another image's pixels by drawOver(), since the start.
+    static std::uint64_t linesDrawnOver();
 
     GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color);
     GlyphTiles(const GlyphTiles&) = delete;
@@ -59,8 +62,19 @@ public:
     // the tiles may hold.
     bool draw(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
               const QColor& color);
+    // Draws `run` as draw() would into `area`, but over the pixels of `image` (RGB32 or ARGB32
+    // premultiplied) at `area` moved by `offset`, all of one colour: they come out as the
+    // painter's copy of draw()'s pixels onto them would leave them. Missing tiles are drawn in
+    // `canvasArea` of `canvas`, which is cleared first then. False, with nothing drawn into
+    // `image`, where draw() would be false, the boxes of two glyphs' ink meet, or the pixels
+    // there are not all of one colour.
+    bool drawOver(QImage& image, QPoint offset, const QRect& area, const QTransform& transform,
+                  const QGlyphRun& run, const QColor& color, QImage& canvas,
+                  const QRect& canvasArea);
     // Memory held, in bytes.
     qsizetype bytes() const;
+    // Glyphs drawn alone to learn their tiles.
+    std::uint64_t glyphsDrawnAlone() const { return m_drawnAlone; }
 
 private:
     // The pixels of one glyph at one or more fractions: its ink's bounding box, from the whole
@@ -79,6 +93,24 @@ private:
         std::uint32_t shape;
     };
 
+    // A glyph of a run: its shape, and the device pixel of its shape's top left corner.
+    struct PlacedGlyph {
+        std::uint32_t shape;
+        int left, top;
+    };
+    using Placed = QVarLengthArray<PlacedGlyph, 32>;
+
+    // The glyphs of `run` at `transform`, those missing drawn alone in `canvasArea` of `canvas`
+    // (transparent, or cleared first where `clearCanvas`) to be taken from there; false where
+    // draw() cannot give the painter's pixels.
+    bool place(QImage& canvas, const QRect& canvasArea, bool clearCanvas,
+               const QTransform& transform, const QGlyphRun& run, const QColor& color,
+               Placed& placed);
+    // The shape held for a key, or the one held for the fractions of its glyph closest either
+    // side of it, where they hold one alike; -1 otherwise.
+    int knownShape(std::uint32_t key);
+    // The palette's pixels as the painter blends them onto `background`.
+    const QRgb* paletteOver(QRgb background);
     // The shape of `glyph` at `position` of a run whose pen falls at `pen` (1/64 device pixel),
     // drawn into `area` of `image` and taken from there when missing; -1 when it cannot be.
     int shapeFor(QImage& image, const QRect& area, const QTransform& transform, std::uint32_t glyph,
@@ -97,6 +129,9 @@ private:
     std::vector<std::uint8_t> m_indices;
     std::vector<QRgb> m_palette;               // index 0 is transparent
     std::array<std::uint8_t, 256> m_byAlpha{}; // palette indices by alpha, 0: none
+    std::vector<QRgb> m_over;                  // the palette over m_overBackground
+    QRgb m_overBackground = 0;
+    std::uint64_t m_drawnAlone = 0;
 };
 
 } // namespace ui

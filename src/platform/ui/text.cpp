@@ -285,6 +285,17 @@ QImage& scratch() {
     return image;
 }
 
+// The scratch image, at least `pixels` large, at a pixel ratio of 1; null past its size.
+QImage* scratchFor(QSize pixels) {
+    if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
+        return nullptr;
+    QImage& image = scratch();
+    if (image.width() < pixels.width() || image.height() < pixels.height())
+        image = QImage(pixels.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    return &image;
+}
+
 // The text's top left corner one pixel into its image, past the border.
 QTransform glyphTransform(qreal scaleX, qreal scaleY) {
     return QTransform::fromTranslate(1, 1).scale(scaleX, scaleY);
@@ -330,12 +341,10 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRa
 bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
                               bool tiled) const {
     const QSize pixels = pixelsAt(scaleX, scaleY);
-    if (qsizetype(pixels.width()) * pixels.height() > kScratchPixels)
+    QImage* scratchImage = scratchFor(pixels);
+    if (!scratchImage)
         return false;
-    QImage& image = scratch();
-    if (image.width() < pixels.width() || image.height() < pixels.height())
-        image = QImage(pixels.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(1);
+    QImage& image = *scratchImage;
     const QRect area(QPoint(), pixels);
     clearPixels(image, area);
     bool copied = false;
@@ -350,6 +359,37 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std:
     if (!copied)
         paintGlyphs(image, scaleX, scaleY);
     image.setDevicePixelRatio(pixelRatio);
+    return true;
+}
+
+// A changed line, repainted in place, written straight into the window's pixels from the tiles
+// it was copied from last (Window::directPixels): the pixels renderScratch() and the painter's
+// copy of them would give, with neither. Only over pixels of one colour, which the tiles blend
+// their own onto; false, with nothing drawn, where it cannot be so.
+bool TextBlock::drawDirect(const QPainter& painter, QPointF at, qreal scaleX, qreal scaleY,
+                           std::uint64_t frame, const Control& owner) const {
+    const Window* window = owner.window();
+    const Window::DirectPixels* direct = window ? window->directPixels(owner) : nullptr;
+    // Written through an image shared with another, the pixels would go to a copy of it, not
+    // to what the painter paints.
+    if (!direct || !direct->image->isDetached() || !m_hasLine || !m_tiles ||
+        painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // What the copy would write, of the image's pixels: only those the clips let through.
+    // Glyphs met for the first time are drawn alone in the scratch image.
+    const QRect pixels(QPoint(), pixelsAt(scaleX, scaleY));
+    QImage* canvas = scratchFor(pixels.size());
+    const QPoint corner(int(std::round(at.x())) - 1, int(std::round(at.y())) - 1);
+    if (!canvas ||
+        !m_tiles->drawOver(*direct->image, corner, pixels & direct->clip.translated(-corner),
+                           glyphTransform(scaleX, scaleY), m_line.run, m_settings.color, *canvas,
+                           pixels))
+        return false;
+    m_tilesFrame = frame;
+    ++m_draws;
+    holdFor(window);
+    m_drawn = pixels.translated(corner);
     return true;
 }
 
@@ -487,7 +527,10 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
     // Tiles pay where the text changes again at the same scale, not in the frames of a zoom.
-    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame, sameScale)) {
+    const bool changed = std::exchange(m_changed, false);
+    if (changed && sameScale && drawDirect(painter, at, sx, sy, frame, owner))
+        return;
+    if (changed && renderScratch(sx, sy, ratio, frame, sameScale)) {
         ++m_draws;
         if (m_tiles)
             holdFor(window);

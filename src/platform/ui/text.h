@@ -136,6 +136,8 @@ private:
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
     bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
                        bool tiled) const;
+    bool drawDirect(const QPainter& painter, QPointF at, qreal scaleX, qreal scaleY,
+                    std::uint64_t frame, const Control& owner) const;
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ui {
@@ -202,7 +203,7 @@ void Window::renderTree(QPainter& painter, QImage* device) {
     std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.under.isNull(); });
     for (Kept& k : m_kept)
         k.taking = false;
-    repaintOverKept(painter);
+    repaintOverKept(painter, device && device->devicePixelRatio() == 1.0 ? device : nullptr);
 }
 
 // Pixels kept in this walk lie inside its rectangle, which it alone paints in this frame.
@@ -222,9 +223,25 @@ void Window::reached(const Control& control, const QRectF& frame) {
     m_kept.push_back({&control, pixels, m_keptDevice->copy(pixels), m_frames, true, false});
 }
 
+namespace {
+
+// The device pixels a clip to `rect` at `world` is sure to let through: those wholly inside it,
+// however the painter rounds its edges. None where `world` is more than a scale.
+QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
+    if (world.type() > QTransform::TxScale)
+        return {};
+    const QRectF r = world.mapRect(rect);
+    return QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                 QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+}
+
+} // namespace
+
 // The kept pixels put back, then the control drawn over them as the walk draws it: the same
-// transforms, opacities and clips of its ancestors, applied in the same order.
-void Window::repaintOverKept(QPainter& painter) {
+// transforms, opacities and clips of its ancestors, applied in the same order. Where `device`
+// is the image painted into, the control may write the pixels all its clips let through (its
+// own rectangle among them) itself.
+void Window::repaintOverKept(QPainter& painter, QImage* device) {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     for (Kept& k : m_kept) {
         if (!k.over)
@@ -244,6 +261,7 @@ void Window::repaintOverKept(QPainter& painter) {
         painter.save();
         QTransform world = toDevice;
         float opacity = 1.0f;
+        QRect through = k.pixels;
         for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
             const Control& c = **it;
             world = c.transformToParent() * world;
@@ -251,11 +269,15 @@ void Window::repaintOverKept(QPainter& painter) {
             if (c.clipChildren()) {
                 painter.setTransform(world);
                 painter.setClipRect(c.localRect(), Qt::IntersectClip);
+                through &= pixelsWithin(world, c.localRect());
             }
         }
         painter.setTransform(world);
         painter.setOpacity(opacity);
+        if (device && opacity == 1.0f)
+            m_direct = {k.control, device, through & pixelsWithin(world, k.control->localRect())};
         k.control->paintCovered(painter, {});
+        m_direct = {};
         painter.restore();
         painter.resetTransform();
         k.used = m_frames;

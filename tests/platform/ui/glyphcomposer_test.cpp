@@ -1,10 +1,12 @@
 // Glyph runs composed from learnt shaping: exactly what the shaper gives for every text a clock
 // can show, and drawn to exactly the pixels of a text laid out afresh; lines copied from glyph
-// tiles: exactly the painter's pixels.
+// tiles, onto transparent pixels or over pixels of one colour: exactly the painter's pixels, as
+// is the blend of pixels written without it.
 #include "manual_time.h"
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/regional.h"
+#include "platform/ui/blend.h"
 #include "platform/ui/form.h"
 #include "platform/ui/glyphcomposer.h"
 #include "platform/ui/glyphtiles.h"
@@ -227,6 +229,32 @@ bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
     return drawn;
 }
 
+// The same line from tiles drawn over `under` at `offset`, within `area` of the line's pixels
+// (all of them when null); false when the tiles leave it to the painter.
+bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, const QColor& color,
+               QImage& under, QPoint offset, QRect area = {}) {
+    const QSize size(int(std::ceil(line.size.width() * scale)) + 2,
+                     int(std::ceil(line.size.height() * scale)) + 2);
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor(200, 10, 30, 90));
+    const QRect pixels(QPoint(), size);
+    return tiles.drawOver(under, offset, area.isNull() ? pixels : area,
+                          QTransform::fromTranslate(1, 1).scale(scale, scale), line.run, color,
+                          canvas, pixels);
+}
+
+// What the painter's copy of a painted line onto `under` at `offset` leaves, clipped to `area`
+// of the line's pixels (all of them when null).
+QImage paintedOver(const ui::ShapedLine& line, qreal scale, const QColor& color, QImage under,
+                   QPoint offset, QRect area = {}) {
+    const QImage painted = paintedLine(line, scale, color);
+    QPainter p(&under);
+    p.setClipRect((area.isNull() ? painted.rect() : area).translated(offset));
+    p.drawImage(offset, painted);
+    p.end();
+    return under;
+}
+
 class GlyphTilesTest : public ManualClockTest {
 protected:
     void SetUp() override {
@@ -270,6 +298,9 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
                     << text.toStdString() << " at scale " << scale;
             }
             EXPECT_LT(tiles.bytes(), 128 * 1024) << "at scale " << scale;
+            // Twelve glyphs at 64 fractions of a pixel each, but the painter draws a few
+            // images of each: most fractions are known from their neighbours.
+            EXPECT_LT(tiles.glyphsDrawnAlone(), 12u * 64 / 2) << "at scale " << scale;
         }
     }
 }
@@ -329,4 +360,106 @@ TEST_F(GlyphTilesTest, RecentTilesOutliveTheirTextsWithinABudget) {
     EXPECT_LE(ui::GlyphTiles::bytesInUse(), 256 * 1024);
     EXPECT_LT(ui::GlyphTiles::of(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
         << "the oldest tiles went once newer ones filled the budget";
+}
+
+// Pixels written without a painter blend as the painter blends them: every source alpha onto
+// every value of a destination's channel, onto opaque and premultiplied images alike.
+TEST(SourceOver, IsThePaintersBlendForEveryAlphaOntoEveryChannelValue) {
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage source(256, 256, QImage::Format_ARGB32_Premultiplied);
+        QImage under(256, 256, format);
+        for (int a = 0; a < 256; ++a) {
+            for (int v = 0; v < 256; ++v) {
+                // Premultiplied: no channel above the alpha.
+                source.setPixel(v, a, qRgba(a * 37 / 255, a / 2, a, a));
+                const int alpha = format == QImage::Format_RGB32 ? 255 : std::max(v, 255 - v);
+                under.setPixel(v, a,
+                               qRgba(std::min(v, alpha), std::min(255 - v, alpha),
+                                     std::min(v / 3, alpha), alpha));
+            }
+        }
+        QImage expected = under;
+        {
+            QPainter p(&expected);
+            p.drawImage(0, 0, source);
+        }
+        QImage blended = under;
+        for (int y = 0; y < 256; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(blended.scanLine(y));
+            const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (int x = 0; x < 256; ++x)
+                line[x] = ui::sourceOver(from[x], line[x]);
+        }
+        EXPECT_EQ(blended, expected) << "format " << format;
+    }
+}
+
+// A clock repainted in place writes its glyphs straight over the pixels under it: over one
+// colour, at scales whose pens fall on every fraction of a pixel, in two colours and within
+// clips, the pixels of the painter's copy of the painted line, every one.
+TEST_F(GlyphTilesTest, LinesDrawnOverOneColourAreThePaintersCopyOfThem) {
+    std::vector<QString> texts;
+    const std::vector<QString> all = clockTexts(QStringLiteral(":"));
+    for (std::size_t i = 0; i < all.size(); i += 211)
+        texts.push_back(all[i]);
+    ASSERT_GT(texts.size(), 400u);
+    const struct {
+        QImage::Format format;
+        QColor under;
+    } backgrounds[] = {{QImage::Format_RGB32, QColor(0x2f, 0x5e, 0x3a)},
+                       {QImage::Format_RGB32, Qt::white},
+                       {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 128)}};
+    const ui::TextSettings s = clockText(false);
+    for (const qreal scale : {1.0, 1.5, 1.37}) {
+        std::vector<ui::ShapedLine> lines(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(ui::shapeLine(texts[i], ui::makeFont(s), Qt::AlignHCenter, lines[i]));
+        for (const QColor color : {QColor(Qt::white), QColor(0x00, 0x80, 0x00)}) {
+            ui::GlyphTiles tiles(lines.front().run.rawFont(), scale, scale, color);
+            for (const auto& [format, colour] : backgrounds) {
+                QImage under(400, 160, format);
+                under.fill(colour);
+                for (const ui::ShapedLine& line : lines) {
+                    const std::string text = texts[std::size_t(&line - lines.data())].toStdString();
+                    const QPoint offset(7 + int(&line - lines.data()) % 5, 11);
+                    // Clipped as a label shorter than its line clips it.
+                    const QRect clipped = QRect(QPoint(), paintedLine(line, scale, color).size())
+                                              .adjusted(0, 4, -3, -5);
+                    for (const QRect& area : {QRect(), clipped}) {
+                        QImage over = under;
+                        ASSERT_TRUE(tiledOver(tiles, line, scale, color, over, offset, area))
+                            << text << " at scale " << scale;
+                        ASSERT_EQ(over, paintedOver(line, scale, color, under, offset, area))
+                            << text << " at scale " << scale << ", format " << format;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Where the pixels under the line are not all of one colour, or the ink of two glyphs meets,
+// nothing is written and the line is left to the painter.
+TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
+    const ui::TextSettings s = clockText(false);
+    const QFont font = ui::makeFont(s);
+    ui::ShapedLine line, meeting;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("12:34:56"), font, Qt::AlignHCenter, line));
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("__"), font, Qt::AlignHCenter, meeting));
+    ui::GlyphTiles tiles(line.run.rawFont(), 1, 1, s.color);
+    QImage under(300, 90, QImage::Format_RGB32);
+    under.fill(Qt::darkGreen);
+    QImage over = under;
+    ASSERT_TRUE(tiledOver(tiles, line, 1, s.color, over, QPoint(5, 5)));
+    // One pixel of another colour, in the corner furthest from any ink.
+    QImage spotted = under;
+    const QSize size = paintedLine(line, 1, s.color).size();
+    spotted.setPixel(5 + size.width() - 1, 5 + size.height() - 1, qRgb(1, 2, 3));
+    over = spotted;
+    EXPECT_FALSE(tiledOver(tiles, line, 1, s.color, over, QPoint(5, 5)));
+    EXPECT_EQ(over, spotted);
+    over = under;
+    EXPECT_FALSE(tiledOver(tiles, meeting, 1, s.color, over, QPoint(5, 5)));
+    EXPECT_EQ(over, under);
 }
