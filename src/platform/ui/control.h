@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+class QImage;
+
 class QPainter;
 
 namespace ui {
@@ -33,6 +35,16 @@ public:
 
 protected:
     ~PaintObserver() = default;
+};
+
+// The window's own image of device pixels, for a control repainted in place straight into it,
+// without a painter: the pixels all the clips over the control let through (its own rectangle's
+// among them), and the transform from the control's coordinates to the image's, a scale and a
+// translation.
+struct DirectPixels {
+    QImage* image = nullptr;
+    QRect clip;
+    QTransform world;
 };
 
 // What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
@@ -193,6 +205,13 @@ protected:
     virtual void paintCovered(QPainter& painter, std::span<const QRectF> covered) const {
         (void)covered;
         paint(painter);
+    }
+    // Repaints this control in place (repaintInPlace()) at full opacity into `direct`, over the
+    // pixels kept from under it, as paint() would draw it there; false, with nothing drawn,
+    // where it cannot (the default), and paint() draws it then.
+    virtual bool paintDirect(const DirectPixels& direct) const {
+        (void)direct;
+        return false;
     }
     virtual QString defaultStyleName() const { return QStringLiteral("panelstyle"); }
     virtual void childAdded(Control&) {}

@@ -81,6 +81,13 @@ void Label::paint(QPainter& painter) const {
         drawInside(painter, m_block, localRect(), m_text, effectiveTextSettings(), *this);
 }
 
+// Clipped to its own rectangle or not, as drawInside() does it: the pixels direct writes are all
+// inside that rectangle.
+bool Label::paintDirect(const DirectPixels& direct) const {
+    return !m_text.isEmpty() &&
+           m_block.drawDirect(direct, localRect(), m_text, effectiveTextSettings(), *this);
+}
+
 // --- Button
 
 Button::Button(QString name) : Control(std::move(name)) {}

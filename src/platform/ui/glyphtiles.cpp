@@ -298,28 +298,36 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
     return true;
 }
 
-bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area,
+bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
                           const QTransform& transform, const QGlyphRun& run, const QColor& color,
                           QImage& canvas, const QRect& canvasArea) {
     const QImage::Format format = image.format();
-    const QRect target = area.translated(offset);
     Placed placed;
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        area.isEmpty() || !image.rect().contains(target) ||
-        !place(canvas, canvasArea, true, transform, run, color, placed))
+        area.isEmpty() || !place(canvas, canvasArea, true, transform, run, color, placed))
         return false;
+    const QRect writable = within.translated(-offset) & image.rect().translated(-offset);
     QVarLengthArray<QRect, 32> boxes(placed.size());
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Shape& s = m_shapes[placed[i].shape];
         boxes[i] = QRect(placed[i].left, placed[i].top, s.width, s.height) & area;
         if (boxes[i].isEmpty())
             continue;
-        if (std::any_of(boxes.begin(), boxes.begin() + i,
+        if (!writable.contains(boxes[i]) ||
+            std::any_of(boxes.begin(), boxes.begin() + i,
                         [&](const QRect& b) { return b.intersects(boxes[i]); }))
             return false;
     }
-    const QRgb background = pixelRow(std::as_const(image), target.top())[target.left()];
-    if (!allPixelsAre(image, target, background))
+    // The colour under the first glyph, which the others' pixels must all be too.
+    const auto first =
+        std::find_if(boxes.begin(), boxes.end(), [](const QRect& b) { return !b.isEmpty(); });
+    if (first == boxes.end())
+        return true;
+    const QPoint corner = first->topLeft() + offset;
+    const QRgb background = pixelRow(std::as_const(image), corner.y())[corner.x()];
+    if (!std::all_of(boxes.begin(), boxes.end(), [&](const QRect& b) {
+            return b.isEmpty() || allPixelsAre(image, b.translated(offset), background);
+        }))
         return false;
     const QRgb* over = paletteOver(background);
     uchar* bits = image.bits();

@@ -63,14 +63,14 @@ public:
     bool draw(QImage& image, const QRect& area, const QTransform& transform, const QGlyphRun& run,
               const QColor& color);
     // Draws `run` as draw() would into `area`, but over the pixels of `image` (RGB32 or ARGB32
-    // premultiplied) at `area` moved by `offset`, all of one colour: they come out as the
-    // painter's copy of draw()'s pixels onto them would leave them. Missing tiles are drawn in
-    // `canvasArea` of `canvas`, which is cleared first then. False, with nothing drawn into
-    // `image`, where draw() would be false, the boxes of two glyphs' ink meet, or the pixels
-    // there are not all of one colour.
-    bool drawOver(QImage& image, QPoint offset, const QRect& area, const QTransform& transform,
-                  const QGlyphRun& run, const QColor& color, QImage& canvas,
-                  const QRect& canvasArea);
+    // premultiplied) at `area` moved by `offset`: they come out as the painter's copy of draw()'s
+    // pixels onto them would leave them. Missing tiles are drawn in `canvasArea` of `canvas`,
+    // which is cleared first then. False, with nothing drawn into `image`, where draw() would be
+    // false, the boxes of two glyphs' ink meet, any ink falls outside the pixels of `image` in
+    // `within`, or the pixels under the ink are not all of one colour.
+    bool drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
+                  const QTransform& transform, const QGlyphRun& run, const QColor& color,
+                  QImage& canvas, const QRect& canvasArea);
     // Memory held, in bytes.
     qsizetype bytes() const;
     // Glyphs drawn alone to learn their tiles.

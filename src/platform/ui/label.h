@@ -27,6 +27,7 @@ public:
     QRect drawnPixels() const override { return m_block.drawnPixels(); }
 
 protected:
+    bool paintDirect(const DirectPixels& direct) const override;
     QString defaultStyleName() const override { return QStringLiteral("labelstyle"); }
 
 private:

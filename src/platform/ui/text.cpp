@@ -362,37 +362,6 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std:
     return true;
 }
 
-// A changed line, repainted in place, written straight into the window's pixels from the tiles
-// it was copied from last (Window::directPixels): the pixels renderScratch() and the painter's
-// copy of them would give, with neither. Only over pixels of one colour, which the tiles blend
-// their own onto; false, with nothing drawn, where it cannot be so.
-bool TextBlock::drawDirect(const QPainter& painter, QPointF at, qreal scaleX, qreal scaleY,
-                           std::uint64_t frame, const Control& owner) const {
-    const Window* window = owner.window();
-    const Window::DirectPixels* direct = window ? window->directPixels(owner) : nullptr;
-    // Written through an image shared with another, the pixels would go to a copy of it, not
-    // to what the painter paints.
-    if (!direct || !direct->image->isDetached() || !m_hasLine || !m_tiles ||
-        painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    // What the copy would write, of the image's pixels: only those the clips let through.
-    // Glyphs met for the first time are drawn alone in the scratch image.
-    const QRect pixels(QPoint(), pixelsAt(scaleX, scaleY));
-    QImage* canvas = scratchFor(pixels.size());
-    const QPoint corner(int(std::round(at.x())) - 1, int(std::round(at.y())) - 1);
-    if (!canvas ||
-        !m_tiles->drawOver(*direct->image, corner, pixels & direct->clip.translated(-corner),
-                           glyphTransform(scaleX, scaleY), m_line.run, m_settings.color, *canvas,
-                           pixels))
-        return false;
-    m_tilesFrame = frame;
-    ++m_draws;
-    holdFor(window);
-    m_drawn = pixels.translated(corner);
-    return true;
-}
-
 TextBlock::~TextBlock() {
     if (m_sharpenPending && Application::exists())
         Application::instance().cancelPosted(this);
@@ -442,10 +411,7 @@ TextBlock::Rendered& TextBlock::restSlot() const {
     return a.image.isNull() ? a : b.image.isNull() ? b : a.used <= b.used ? a : b;
 }
 
-void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
-                     const TextSettings& s, const Control& owner) const {
-    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0)
-        return;
+QPointF TextBlock::placedIn(const QRectF& box, const QString& text, const TextSettings& s) const {
     const float wrapWidth = s.wordWrap ? float(box.width()) : -1.0f;
     if (!sameLayout(text, s, wrapWidth))
         layOut(text, s, wrapWidth);
@@ -462,6 +428,48 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         y += (box.height() - size.height()) / 2;
     else if (s.vertical & Qt::AlignBottom)
         y += box.height() - size.height();
+    return {x, y};
+}
+
+// A changed line, repainted in place, written straight into the window's pixels from the tiles
+// it was copied from last: the pixels draw() gives by renderScratch() and the painter's copy of
+// them, with neither, and the same state after it. Only where draw() would copy the line from
+// its tiles and every pixel of ink falls where the clips surely let it through; false, with
+// nothing drawn and nothing changed that draw() would not change alike, otherwise.
+bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const QString& text,
+                           const TextSettings& s, const Control& owner) const {
+    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return false;
+    const QPointF at = direct.world.map(placedIn(box, text, s));
+    const qreal sx = direct.world.m11(), sy = direct.world.m22();
+    const Window* window = owner.window();
+    const std::uint64_t frame = frameOf(window);
+    const bool sameScale = sx == m_seenScaleX && sy == m_seenScaleY;
+    if (!m_changed || !m_hasLine || !m_tiles || !window || window->repaintingFrame() ||
+        !sameScale || frame == m_seenFrame || m_seenFrame == ~std::uint64_t(0) || sx <= 0 ||
+        sy <= 0 || qreal(m_font.pixelSize()) * sy > kLargestGlyph || find(sx, sy))
+        return false;
+    const QRect pixels(QPoint(), pixelsAt(sx, sy));
+    QImage* canvas = scratchFor(pixels.size());
+    const QPoint corner(int(std::round(at.x())) - 1, int(std::round(at.y())) - 1);
+    if (!canvas ||
+        !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip, glyphTransform(sx, sy),
+                           m_line.run, m_settings.color, *canvas, pixels))
+        return false;
+    m_seenFrame = frame;
+    m_changed = false;
+    m_tilesFrame = frame;
+    ++m_draws;
+    holdFor(window);
+    m_drawn = pixels.translated(corner);
+    return true;
+}
+
+void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
+                     const TextSettings& s, const Control& owner) const {
+    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return;
+    const auto [x, y] = placedIn(box, text, s);
 
     const QTransform device = painter.deviceTransform();
     const qreal sx = device.m11(), sy = device.m22();
@@ -527,10 +535,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
     // Tiles pay where the text changes again at the same scale, not in the frames of a zoom.
-    const bool changed = std::exchange(m_changed, false);
-    if (changed && sameScale && drawDirect(painter, at, sx, sy, frame, owner))
-        return;
-    if (changed && renderScratch(sx, sy, ratio, frame, sameScale)) {
+    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame, sameScale)) {
         ++m_draws;
         if (m_tiles)
             holdFor(window);

@@ -22,6 +22,7 @@ namespace ui {
 
 class Control;
 class Window;
+struct DirectPixels;
 
 struct TextSettings {
     QString family;
@@ -110,6 +111,10 @@ public:
     // tells a view at rest from a zoom.
     void draw(QPainter& painter, const QRectF& box, const QString& text, const TextSettings& s,
               const Control& owner) const;
+    // Draws `text` as draw() would for `owner` repainted in place straight into `direct`,
+    // without a painter; false, with nothing drawn, where that cannot be done so.
+    bool drawDirect(const DirectPixels& direct, const QRectF& box, const QString& text,
+                    const TextSettings& s, const Control& owner) const;
     // How far `text` advances on one line in the font of `s`; measured once per text and font,
     // so a layout run every frame of a zoom measures nothing.
     qreal advance(const QString& text, const TextSettings& s) const;
@@ -136,8 +141,8 @@ private:
     void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
     bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
                        bool tiled) const;
-    bool drawDirect(const QPainter& painter, QPointF at, qreal scaleX, qreal scaleY,
-                    std::uint64_t frame, const Control& owner) const;
+    // Lays the text out if needed; where its top left corner falls in `box`.
+    QPointF placedIn(const QRectF& box, const QString& text, const TextSettings& s) const;
     Rendered* find(qreal scaleX, qreal scaleY) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;

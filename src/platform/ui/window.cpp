@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ui {
 
@@ -239,26 +240,23 @@ QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
 
 // The kept pixels put back, then the control drawn over them as the walk draws it: the same
 // transforms, opacities and clips of its ancestors, applied in the same order. Where `device`
-// is the image painted into, the control may write the pixels all its clips let through (its
-// own rectangle among them) itself.
+// is the image painted into and nothing makes the control translucent, the control may write
+// its pixels there itself (Control::paintDirect), the kept ones put back row by row: neither
+// then needs the painter.
 void Window::repaintOverKept(QPainter& painter, QImage* device) {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     for (Kept& k : m_kept) {
         if (!k.over)
             continue;
+        k.used = m_frames;
+        ++m_repaintsInPlace;
         // Outside what the control drew last, the pixels are still those kept.
         const QRect drawn = k.control->drawnPixels();
         const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
-        painter.setClipRect(k.pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_chain.clear();
         for (const Control* c = k.control; c; c = c->parent())
             m_chain.push_back(c);
-        // The painter combines a transform as `t * world`; combined here the same way, it is set
-        // only where a clip needs it and for the control itself, and saved once.
-        painter.save();
+        // The painter combines a transform as `t * world`; combined here the same way.
         QTransform world = toDevice;
         float opacity = 1.0f;
         QRect through = k.pixels;
@@ -266,22 +264,47 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
             const Control& c = **it;
             world = c.transformToParent() * world;
             opacity = opacity * c.opacity();
+            if (c.clipChildren())
+                through &= pixelsWithin(world, c.localRect());
+        }
+        // Written through an image shared with another, the pixels would go to a copy of it,
+        // not to what the painter paints.
+        if (device && device->isDetached() &&
+            (device->format() == QImage::Format_RGB32 ||
+             device->format() == QImage::Format_ARGB32_Premultiplied) &&
+            opacity == 1.0f && world.type() <= QTransform::TxScale) {
+            uchar* bits = device->bits();
+            const auto bytes = std::size_t(back.width()) * 4;
+            for (int y = back.top(); y <= back.bottom(); ++y)
+                std::memcpy(bits + y * device->bytesPerLine() + std::size_t(back.left()) * 4,
+                            k.under.constScanLine(y - k.pixels.top()) +
+                                std::size_t(back.left() - k.pixels.left()) * 4,
+                            bytes);
+            const DirectPixels direct{device, through & pixelsWithin(world, k.control->localRect()),
+                                      world};
+            if (k.control->paintDirect(direct))
+                continue;
+        }
+        painter.setClipRect(k.pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // Set only where a clip needs it and for the control itself, and saved once.
+        painter.save();
+        world = toDevice;
+        for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
+            const Control& c = **it;
+            world = c.transformToParent() * world;
             if (c.clipChildren()) {
                 painter.setTransform(world);
                 painter.setClipRect(c.localRect(), Qt::IntersectClip);
-                through &= pixelsWithin(world, c.localRect());
             }
         }
         painter.setTransform(world);
         painter.setOpacity(opacity);
-        if (device && opacity == 1.0f)
-            m_direct = {k.control, device, through & pixelsWithin(world, k.control->localRect())};
         k.control->paintCovered(painter, {});
-        m_direct = {};
         painter.restore();
         painter.resetTransform();
-        k.used = m_frames;
-        ++m_repaintsInPlace;
     }
 }
 

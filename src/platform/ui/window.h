@@ -61,18 +61,6 @@ public:
     bool repaintingFrame() const { return m_repaintingFrame; }
     // Controls repainted over the pixels kept from under them, without a walk of the tree.
     std::uint64_t repaintsInPlace() const { return m_repaintsInPlace; }
-    // While a control is repainted over the pixels kept from under it, at full opacity and
-    // clipped to rectangles only: the window's image of device pixels and those of its pixels
-    // that all the clips let through, which the control may write without its painter.
-    struct DirectPixels {
-        const Control* control = nullptr;
-        QImage* image = nullptr;
-        QRect clip;
-    };
-    // For `control` while it is repainted so, or null.
-    const DirectPixels* directPixels(const Control& control) const {
-        return m_direct.control == &control ? &m_direct : nullptr;
-    }
 
     // Pointer input in window coordinates (units), queued through the application loop.
     void pointerPress(QPointF at);
@@ -136,7 +124,6 @@ private:
     std::vector<const Control*> m_inPlaceBefore;
     std::vector<const Control*> m_toKeep;
     QImage* m_keptDevice = nullptr; // what the walk of this frame paints into
-    DirectPixels m_direct;
     std::uint64_t m_repaintsInPlace = 0;
 
     Form& m_form;

@@ -229,30 +229,37 @@ bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
     return drawn;
 }
 
-// The same line from tiles drawn over `under` at `offset`, within `area` of the line's pixels
-// (all of them when null); false when the tiles leave it to the painter.
+// The same line from tiles drawn over `under` at `offset`, writing pixels `within` it only (all
+// of them when null); false when the tiles leave it to the painter.
 bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, const QColor& color,
-               QImage& under, QPoint offset, QRect area = {}) {
+               QImage& under, QPoint offset, QRect within = {}) {
     const QSize size(int(std::ceil(line.size.width() * scale)) + 2,
                      int(std::ceil(line.size.height() * scale)) + 2);
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(QColor(200, 10, 30, 90));
     const QRect pixels(QPoint(), size);
-    return tiles.drawOver(under, offset, area.isNull() ? pixels : area,
+    return tiles.drawOver(under, offset, pixels, within.isNull() ? under.rect() : within,
                           QTransform::fromTranslate(1, 1).scale(scale, scale), line.run, color,
                           canvas, pixels);
 }
 
-// What the painter's copy of a painted line onto `under` at `offset` leaves, clipped to `area`
-// of the line's pixels (all of them when null).
+// What the painter's copy of a painted line onto `under` at `offset` leaves.
 QImage paintedOver(const ui::ShapedLine& line, qreal scale, const QColor& color, QImage under,
-                   QPoint offset, QRect area = {}) {
-    const QImage painted = paintedLine(line, scale, color);
+                   QPoint offset) {
     QPainter p(&under);
-    p.setClipRect((area.isNull() ? painted.rect() : area).translated(offset));
-    p.drawImage(offset, painted);
+    p.drawImage(offset, paintedLine(line, scale, color));
     p.end();
     return under;
+}
+
+// The bounds of the pixels that are not transparent.
+QRect inkOf(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 class GlyphTilesTest : public ManualClockTest {
@@ -423,14 +430,14 @@ TEST_F(GlyphTilesTest, LinesDrawnOverOneColourAreThePaintersCopyOfThem) {
                 for (const ui::ShapedLine& line : lines) {
                     const std::string text = texts[std::size_t(&line - lines.data())].toStdString();
                     const QPoint offset(7 + int(&line - lines.data()) % 5, 11);
-                    // Clipped as a label shorter than its line clips it.
-                    const QRect clipped = QRect(QPoint(), paintedLine(line, scale, color).size())
-                                              .adjusted(0, 4, -3, -5);
-                    for (const QRect& area : {QRect(), clipped}) {
+                    // Writing within the ink's own bounds, as a label shorter than its line
+                    // lets it.
+                    const QRect ink = inkOf(paintedLine(line, scale, color)).translated(offset);
+                    for (const QRect& within : {QRect(), ink}) {
                         QImage over = under;
-                        ASSERT_TRUE(tiledOver(tiles, line, scale, color, over, offset, area))
+                        ASSERT_TRUE(tiledOver(tiles, line, scale, color, over, offset, within))
                             << text << " at scale " << scale;
-                        ASSERT_EQ(over, paintedOver(line, scale, color, under, offset, area))
+                        ASSERT_EQ(over, paintedOver(line, scale, color, under, offset))
                             << text << " at scale " << scale << ", format " << format;
                     }
                 }
@@ -439,8 +446,9 @@ TEST_F(GlyphTilesTest, LinesDrawnOverOneColourAreThePaintersCopyOfThem) {
     }
 }
 
-// Where the pixels under the line are not all of one colour, or the ink of two glyphs meets,
-// nothing is written and the line is left to the painter.
+// Where the pixels under the line are not all of one colour, the ink of two glyphs meets, or
+// ink falls outside the pixels it may write, nothing is written and the line is left to the
+// painter.
 TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
     const ui::TextSettings s = clockText(false);
     const QFont font = ui::makeFont(s);
@@ -452,14 +460,22 @@ TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
     under.fill(Qt::darkGreen);
     QImage over = under;
     ASSERT_TRUE(tiledOver(tiles, line, 1, s.color, over, QPoint(5, 5)));
-    // One pixel of another colour, in the corner furthest from any ink.
+    // One pixel of another colour under the ink: the first the painter inks.
     QImage spotted = under;
-    const QSize size = paintedLine(line, 1, s.color).size();
-    spotted.setPixel(5 + size.width() - 1, 5 + size.height() - 1, qRgb(1, 2, 3));
+    const QImage painted = paintedLine(line, 1, s.color);
+    const QRect ink = inkOf(painted);
+    int inked = ink.left();
+    while (painted.pixel(inked, ink.top()) == 0)
+        ++inked;
+    spotted.setPixel(5 + inked, 5 + ink.top(), qRgb(1, 2, 3));
     over = spotted;
     EXPECT_FALSE(tiledOver(tiles, line, 1, s.color, over, QPoint(5, 5)));
     EXPECT_EQ(over, spotted);
     over = under;
     EXPECT_FALSE(tiledOver(tiles, meeting, 1, s.color, over, QPoint(5, 5)));
+    EXPECT_EQ(over, under);
+    over = under;
+    EXPECT_FALSE(tiledOver(tiles, line, 1, s.color, over, QPoint(5, 5),
+                           ink.translated(5, 5).adjusted(0, 0, -1, 0)));
     EXPECT_EQ(over, under);
 }
