@@ -176,29 +176,32 @@ void Window::paintNow() {
 // alone, so what it leaves under a control it reaches is all that lies under it there: it keeps
 // those pixels for the controls that repaint in place, unless something painted later reaches
 // them.
-void Window::renderTree(QPainter& painter, QImage* device) {
+void Window::renderTree(FramePainter& painter, QImage* device) {
     if (fullPaint()) {
-        renderWhole(painter);
+        renderWhole(*painter);
         return;
     }
     constexpr int kMaxPasses = 8;
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
-    auto paintArea = [&](const QRect& area, PaintObserver* observer) {
-        painter.setTransform(toDevice);
-        m_form.paintTree(painter, {QRectF(area), false, observer}, toDevice, 1.0f);
-        painter.resetTransform();
-    };
     const bool keep = !m_toKeep.empty() && device && device->devicePixelRatio() == 1.0;
     m_keptDevice = keep ? device : nullptr;
-    if (m_walk.rectCount() <= kMaxPasses) {
-        for (const QRect& r : m_walk) {
-            painter.setClipRect(r);
-            m_passArea = QRectF(r);
-            paintArea(r, keep ? this : nullptr);
+    if (!m_walk.isEmpty()) {
+        QPainter& p = *painter;
+        auto paintArea = [&](const QRect& area, PaintObserver* observer) {
+            p.setTransform(toDevice);
+            m_form.paintTree(p, {QRectF(area), false, observer}, toDevice, 1.0f);
+            p.resetTransform();
+        };
+        if (m_walk.rectCount() <= kMaxPasses) {
+            for (const QRect& r : m_walk) {
+                p.setClipRect(r);
+                m_passArea = QRectF(r);
+                paintArea(r, keep ? this : nullptr);
+            }
+        } else {
+            p.setClipRegion(m_walk);
+            paintArea(m_walk.boundingRect(), nullptr);
         }
-    } else if (!m_walk.isEmpty()) {
-        painter.setClipRegion(m_walk);
-        paintArea(m_walk.boundingRect(), nullptr);
     }
     m_keptDevice = nullptr;
     std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.under.isNull(); });
@@ -243,7 +246,7 @@ QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
 // is the image painted into and nothing makes the control translucent, the control may write
 // its pixels there itself (Control::paintDirect), the kept ones put back row by row: neither
 // then needs the painter.
-void Window::repaintOverKept(QPainter& painter, QImage* device) {
+void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     for (Kept& k : m_kept) {
         if (!k.over)
@@ -285,6 +288,7 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
             if (k.control->paintDirect(direct))
                 continue;
         }
+        QPainter& painter = *framePainter;
         painter.setClipRect(k.pixels);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
@@ -432,9 +436,15 @@ QImage OffscreenWindow::paintedWhole() const {
 }
 
 bool OffscreenWindow::render(const QRegion&) {
-    QPainter painter(&m_image);
+    FramePainter painter(&m_image);
     renderTree(painter, &m_image);
     return true;
+}
+
+QPainter& FramePainter::operator*() {
+    if (!m_painter)
+        m_painter.emplace(m_device);
+    return *m_painter;
 }
 
 // --- screen
@@ -543,7 +553,7 @@ bool ScreenWindow::render(const QRegion& region) {
     store.beginPaint(region);
     {
         QPaintDevice* device = store.paintDevice();
-        QPainter painter(device);
+        FramePainter painter(device);
         renderTree(painter,
                    device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr);
     }

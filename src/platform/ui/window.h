@@ -7,6 +7,7 @@
 #include "control.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QRegion>
 #include <QSize>
@@ -15,14 +16,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class QPainter;
 class QScreen;
 
 namespace ui {
 
 class Form;
+
+// The painter of one frame, begun on its device when first asked for: a frame whose controls
+// all write their pixels straight into the device (Control::paintDirect) begins none.
+class FramePainter {
+public:
+    explicit FramePainter(QPaintDevice* device) : m_device(device) {}
+    QPainter& operator*();
+
+private:
+    QPaintDevice* m_device;
+    std::optional<QPainter> m_painter;
+};
 
 class Window : private PaintObserver {
 public:
@@ -83,7 +96,7 @@ protected:
     // tree, and what is repainted in place. `device` is the image the painter paints into, or
     // nullptr where that is not an image of device pixels (nothing is kept from under controls
     // then).
-    void renderTree(QPainter& painter, QImage* device);
+    void renderTree(FramePainter& painter, QImage* device);
     void renderWhole(QPainter& painter) const;
     // renderWhole() of the present frame once more, as repaintingFrame() tells what it draws.
     void renderFrameAgain(QPainter& painter) const;
@@ -101,7 +114,7 @@ private:
     // Sorts this frame's repaints in place into those drawn over kept pixels and those that
     // become damage.
     void takeRepaintsInPlace();
-    void repaintOverKept(QPainter& painter, QImage* device);
+    void repaintOverKept(FramePainter& painter, QImage* device);
     void reached(const Control& control, const QRectF& frame) override;
     void dropKeptIn(const QRect& pixels);
 
