@@ -241,7 +241,7 @@ bool GlyphTiles::place(QImage& canvas, const QRect& canvasArea, bool clearCanvas
         if (shape < 0) {
             if (std::exchange(clearCanvas, false))
                 clearPixels(canvas, canvasArea);
-            shape = shapeFor(canvas, canvasArea, transform, glyphs[i], positions[i], pen);
+            shape = learnRow(canvas, canvasArea, transform, glyphs[i], positions[i], pen);
         }
         if (shape < 0)
             return false;
@@ -381,6 +381,43 @@ int GlyphTiles::knownShape(std::uint32_t key) {
     if (m_entries.size() < kMostEntries)
         m_entries.insert(at, Entry{key, above->shape});
     return int(above->shape);
+}
+
+int GlyphTiles::learnRow(QImage& image, const QRect& area, const QTransform& transform,
+                         std::uint32_t glyph, QPointF position, QPoint pen) {
+    const int shape = shapeFor(image, area, transform, glyph, position, pen);
+    if (shape < 0)
+        return shape;
+    // The pen moved within its pixel to fraction `x`, the transform with it by as much.
+    const int whole = pen.x() & ~63, fraction = pen.x() & 63;
+    auto shapeAt = [&](int x) {
+        const std::uint32_t key = keyOf(glyph, QPoint(whole + x, pen.y()));
+        const int known = knownShape(key);
+        if (known >= 0)
+            return known;
+        const QTransform moved(transform.m11(), 0, 0, transform.m22(),
+                               transform.dx() + (x - fraction) / 64.0, transform.dy());
+        return shapeFor(image, area, moved, glyph, position, QPoint(whole + x, pen.y()));
+    };
+    // Between two fractions drawn apart or far apart, the one halfway is drawn too, until every
+    // fraction lies between two drawn alike close enough to be known from them.
+    auto fill = [&](auto& self, int from, int to, int fromShape, int toShape) -> void {
+        if (to - from <= 1 || fromShape < 0 || toShape < 0 ||
+            (fromShape == toShape && std::uint32_t(to - from) <= kMostGapBetween))
+            return;
+        const int half = (from + to) / 2;
+        const int halfShape = shapeAt(half);
+        self(self, from, half, fromShape, halfShape);
+        self(self, half, to, halfShape, toShape);
+    };
+    int from = 0, fromShape = shapeAt(0);
+    for (int to = int(kMostGapBetween); from < 63; to = std::min(63, to + int(kMostGapBetween))) {
+        const int toShape = shapeAt(to);
+        fill(fill, from, to, fromShape, toShape);
+        from = to;
+        fromShape = toShape;
+    }
+    return shape;
 }
 
 int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& transform,

@@ -111,6 +111,11 @@ private:
     int knownShape(std::uint32_t key);
     // The palette's pixels as the painter blends them onto `background`.
     const QRgb* paletteOver(QRgb background);
+    // As shapeFor(), and the glyph learnt at enough other fractions of a pixel, at the same
+    // vertical fraction, for all of them to be known: a clock meets each of its glyphs at most
+    // fractions within its first minutes, and learns them once.
+    int learnRow(QImage& image, const QRect& area, const QTransform& transform, std::uint32_t glyph,
+                 QPointF position, QPoint pen);
     // The shape of `glyph` at `position` of a run whose pen falls at `pen` (1/64 device pixel),
     // drawn into `area` of `image` and taken from there when missing; -1 when it cannot be.
     int shapeFor(QImage& image, const QRect& area, const QTransform& transform, std::uint32_t glyph,

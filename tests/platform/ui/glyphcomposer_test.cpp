@@ -479,3 +479,29 @@ TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
                            ink.translated(5, 5).adjusted(0, 0, -1, 0)));
     EXPECT_EQ(over, under);
 }
+
+// A clock meets each glyph at every fraction of a pixel within its first minutes: the first
+// time a glyph is met, it is learnt at enough fractions for all of them to be known, and those
+// met after it are the painter's pixels without drawing it alone again.
+TEST_F(GlyphTilesTest, AGlyphMetOnceIsKnownAtEveryFractionOfAPixel) {
+    const ui::TextSettings s = clockText(false);
+    ui::ShapedLine line;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("7"), ui::makeFont(s), Qt::AlignLeft, line));
+    ui::GlyphTiles tiles(line.run.rawFont(), 1, 1, s.color);
+    const QSize size(int(std::ceil(line.size.width())) + 4, int(std::ceil(line.size.height())) + 2);
+    std::uint64_t learnt = 0;
+    for (int fraction = 0; fraction < 64; ++fraction) {
+        const QTransform at = QTransform::fromTranslate(1 + fraction / 64.0, 1);
+        QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+        tiled.fill(Qt::transparent);
+        ASSERT_TRUE(tiles.draw(tiled, tiled.rect(), at, line.run, s.color)) << fraction;
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        ui::paintGlyphRun(painted, at, line.run, s.color);
+        EXPECT_EQ(tiled, painted) << "at " << fraction << "/64";
+        if (fraction == 0)
+            learnt = tiles.glyphsDrawnAlone();
+    }
+    EXPECT_EQ(tiles.glyphsDrawnAlone(), learnt) << "drawn alone again after the first time";
+    EXPECT_LT(learnt, 32u);
+}
