@@ -300,7 +300,7 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
 
 bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
                           const QTransform& transform, const QGlyphRun& run, const QColor& color,
-                          QImage& canvas, const QRect& canvasArea) {
+                          QImage& canvas, const QRect& canvasArea, QRect& written) {
     const QImage::Format format = image.format();
     Placed placed;
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
@@ -321,6 +321,7 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
     // The colour under the first glyph, which the others' pixels must all be too.
     const auto first =
         std::find_if(boxes.begin(), boxes.end(), [](const QRect& b) { return !b.isEmpty(); });
+    written = QRect();
     if (first == boxes.end())
         return true;
     const QPoint corner = first->topLeft() + offset;
@@ -337,6 +338,7 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
         const QRect& box = boxes[i];
         if (box.isEmpty())
             continue;
+        written |= box.translated(offset);
         forRowsIn(m_indices.data() + s.offset, placed[i].left, placed[i].top, s.height, box,
                   [&](int y, int from, int to, const std::uint8_t* indices) {
                       QRgb* line =

@@ -68,9 +68,10 @@ public:
     // which is cleared first then. False, with nothing drawn into `image`, where draw() would be
     // false, the boxes of two glyphs' ink meet, any ink falls outside the pixels of `image` in
     // `within`, or the pixels under the ink are not all of one colour.
+    // `written`: the bounds of the pixels of `image` written.
     bool drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
                   const QTransform& transform, const QGlyphRun& run, const QColor& color,
-                  QImage& canvas, const QRect& canvasArea);
+                  QImage& canvas, const QRect& canvasArea, QRect& written);
     // Memory held, in bytes.
     qsizetype bytes() const;
     // Glyphs drawn alone to learn their tiles.

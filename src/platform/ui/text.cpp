@@ -452,16 +452,18 @@ bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const 
     const QRect pixels(QPoint(), pixelsAt(sx, sy));
     QImage* canvas = scratchFor(pixels.size());
     const QPoint corner(int(std::round(at.x())) - 1, int(std::round(at.y())) - 1);
+    QRect written;
     if (!canvas ||
         !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip, glyphTransform(sx, sy),
-                           m_line.run, m_settings.color, *canvas, pixels))
+                           m_line.run, m_settings.color, *canvas, pixels, written))
         return false;
     m_seenFrame = frame;
     m_changed = false;
     m_tilesFrame = frame;
     ++m_draws;
     holdFor(window);
-    m_drawn = pixels.translated(corner);
+    // Only the glyphs' pixels were written: the next repaint in place puts back only those.
+    m_drawn = written;
     return true;
 }
 

@@ -210,6 +210,24 @@ void Window::renderTree(FramePainter& painter, QImage* device) {
     repaintOverKept(painter, device && device->devicePixelRatio() == 1.0 ? device : nullptr);
 }
 
+namespace {
+
+// The colour of every pixel of a 32-bit image, where they all have the same.
+std::optional<QRgb> oneColour(const QImage& image) {
+    if (image.isNull() || image.depth() != 32)
+        return std::nullopt;
+    const auto* first = reinterpret_cast<const QRgb*>(image.constScanLine(0));
+    const int width = image.width();
+    if (!std::all_of(first, first + width, [&](QRgb p) { return p == first[0]; }))
+        return std::nullopt;
+    for (int y = 1; y < image.height(); ++y)
+        if (std::memcmp(image.constScanLine(y), first, std::size_t(width) * 4) != 0)
+            return std::nullopt;
+    return first[0];
+}
+
+} // namespace
+
 // Pixels kept in this walk lie inside its rectangle, which it alone paints in this frame.
 void Window::reached(const Control& control, const QRectF& frame) {
     const QRectF reach = frame.adjusted(-m_scale, -m_scale, m_scale, m_scale) & m_passArea;
@@ -224,7 +242,9 @@ void Window::reached(const Control& control, const QRectF& frame) {
         bytes += k.under.sizeInBytes();
     if (!m_passArea.contains(QRectF(pixels)) || bytes > kKeptBytes)
         return;
-    m_kept.push_back({&control, pixels, m_keptDevice->copy(pixels), m_frames, true, false});
+    QImage under = m_keptDevice->copy(pixels);
+    const std::optional<QRgb> colour = oneColour(under);
+    m_kept.push_back({&control, pixels, std::move(under), m_frames, true, false, colour});
 }
 
 namespace {
@@ -278,11 +298,17 @@ void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
             opacity == 1.0f && world.type() <= QTransform::TxScale) {
             uchar* bits = device->bits();
             const auto bytes = std::size_t(back.width()) * 4;
-            for (int y = back.top(); y <= back.bottom(); ++y)
-                std::memcpy(bits + y * device->bytesPerLine() + std::size_t(back.left()) * 4,
-                            k.under.constScanLine(y - k.pixels.top()) +
-                                std::size_t(back.left() - k.pixels.left()) * 4,
-                            bytes);
+            for (int y = back.top(); y <= back.bottom(); ++y) {
+                auto* line =
+                    reinterpret_cast<QRgb*>(bits + y * device->bytesPerLine()) + back.left();
+                if (k.colour)
+                    std::fill_n(line, back.width(), *k.colour);
+                else
+                    std::memcpy(line,
+                                k.under.constScanLine(y - k.pixels.top()) +
+                                    std::size_t(back.left() - k.pixels.left()) * 4,
+                                bytes);
+            }
             const DirectPixels direct{device, through & pixelsWithin(world, k.control->localRect()),
                                       world};
             if (k.control->paintDirect(direct))

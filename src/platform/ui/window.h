@@ -126,6 +126,8 @@ private:
         std::uint64_t used = 0; // the frame that last drew it or over it
         bool taking = false;    // taken in the walk of this frame
         bool over = false;      // drawn over in this frame
+        // The one colour of all of `under`, where it has one: put back without reading it.
+        std::optional<QRgb> colour;
     };
     std::vector<Kept> m_kept;
     QRegion m_walk;    // what the walks of this frame paint

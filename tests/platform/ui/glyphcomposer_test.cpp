@@ -230,7 +230,8 @@ bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
 }
 
 // The same line from tiles drawn over `under` at `offset`, writing pixels `within` it only (all
-// of them when null); false when the tiles leave it to the painter.
+// of them when null); false when the tiles leave it to the painter. No pixel outside the bounds
+// it tells of changes.
 bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, const QColor& color,
                QImage& under, QPoint offset, QRect within = {}) {
     const QSize size(int(std::ceil(line.size.width() * scale)) + 2,
@@ -238,9 +239,20 @@ bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(QColor(200, 10, 30, 90));
     const QRect pixels(QPoint(), size);
-    return tiles.drawOver(under, offset, pixels, within.isNull() ? under.rect() : within,
-                          QTransform::fromTranslate(1, 1).scale(scale, scale), line.run, color,
-                          canvas, pixels);
+    QRect written;
+    const QImage before = under;
+    const bool drawn =
+        tiles.drawOver(under, offset, pixels, within.isNull() ? under.rect() : within,
+                       QTransform::fromTranslate(1, 1).scale(scale, scale), line.run, color, canvas,
+                       pixels, written);
+    QImage outside = under;
+    {
+        QPainter p(&outside);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(written.topLeft(), before.copy(written));
+    }
+    EXPECT_EQ(outside, before) << "pixels written outside the bounds told of";
+    return drawn;
 }
 
 // What the painter's copy of a painted line onto `under` at `offset` leaves.
