@@ -16,7 +16,6 @@
 #include <vector>
 
 class QImage;
-
 class QPainter;
 
 namespace ui {

@@ -380,9 +380,10 @@ int GlyphTiles::knownShape(std::uint32_t key) {
         !sameRow(*above) || above->shape != below->shape ||
         (above->key >> 6 & 63) - (below->key >> 6 & 63) > kMostGapBetween)
         return -1;
+    const std::uint32_t shape = above->shape;
     if (m_entries.size() < kMostEntries)
-        m_entries.insert(at, Entry{key, above->shape});
-    return int(above->shape);
+        m_entries.insert(at, Entry{key, shape});
+    return int(shape);
 }
 
 int GlyphTiles::learnRow(QImage& image, const QRect& area, const QTransform& transform,

@@ -292,7 +292,7 @@ void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
         }
         // Written through an image shared with another, the pixels would go to a copy of it,
         // not to what the painter paints.
-        if (device && device->isDetached() &&
+        if (device && device->isDetached() && device->rect().contains(k.pixels) &&
             (device->format() == QImage::Format_RGB32 ||
              device->format() == QImage::Format_ARGB32_Premultiplied) &&
             opacity == 1.0f && world.type() <= QTransform::TxScale) {
