@@ -226,6 +226,16 @@ std::optional<QRgb> oneColour(const QImage& image) {
     return first[0];
 }
 
+// The device pixels a clip to `rect` at `world` is sure to let through: those wholly inside it,
+// however the painter rounds its edges. None where `world` is more than a scale.
+QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
+    if (world.type() > QTransform::TxScale)
+        return {};
+    const QRectF r = world.mapRect(rect);
+    return QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                 QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+}
+
 } // namespace
 
 // Pixels kept in this walk lie inside its rectangle, which it alone paints in this frame.
@@ -246,20 +256,6 @@ void Window::reached(const Control& control, const QRectF& frame) {
     const std::optional<QRgb> colour = oneColour(under);
     m_kept.push_back({&control, pixels, std::move(under), m_frames, true, false, colour});
 }
-
-namespace {
-
-// The device pixels a clip to `rect` at `world` is sure to let through: those wholly inside it,
-// however the painter rounds its edges. None where `world` is more than a scale.
-QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
-    if (world.type() > QTransform::TxScale)
-        return {};
-    const QRectF r = world.mapRect(rect);
-    return QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
-                 QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
-}
-
-} // namespace
 
 // The kept pixels put back, then the control drawn over them as the walk draws it: the same
 // transforms, opacities and clips of its ancestors, applied in the same order. Where `device`
