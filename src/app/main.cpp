@@ -101,6 +101,11 @@ std::unique_ptr<QGuiApplication> makeGuiApplication(char* programName) {
     // command line: Qt sees only the program's name, the three arguments stay as typed.
     static int argc = 1;
     static char* argv[] = {programName, nullptr};
+    // Qt's own event loop rather than GLib's, unless the operator chose: the wall runs no GLib
+    // library, and GLib's loop costs a tenth of the CPU the clocks spend each second. The
+    // dispatcher is chosen when the application object is made.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     qInstallMessageHandler(previous);
