@@ -15,6 +15,9 @@ namespace {
 // One composed text in this many is shaped as well and compared.
 constexpr std::uint32_t kCheckEvery = 64;
 
+// Patterns of digits learnt ahead per font: a clock's and a duration's, and a few numbers.
+constexpr qsizetype kMostPrimedPatterns = 8;
+
 // Contexts learnt at most per font: a label of ever-new words must not grow the tables for
 // months; digits and separators need a few hundred.
 constexpr std::size_t kMostContexts = 4096;
@@ -122,6 +125,7 @@ bool GlyphComposer::line(const QString& text, Qt::Alignment alignment, bool chec
     if (!shapeLine(text, m_font, alignment, out))
         return false;
     learn(text, out);
+    prime(text, alignment);
     return true;
 }
 
@@ -196,6 +200,36 @@ void GlyphComposer::learn(const QString& text, const ShapedLine& shaped) {
         return;
     }
     m_rawFont = shaped.run.rawFont();
+}
+
+// Learnt ahead, a clock costs a hundred shapings in one go, at its first change, where learning
+// from the texts it shows shapes again whenever a pair of digits is new, each time in a cold
+// cache, for the first minutes and at every new hour. The digits are given alternately the units
+// and the tens of the variant's number, so neighbouring digits meet in every pair; three digits
+// in a row also meet their outer neighbour only when it equals the inner one, and the rest of
+// those are learnt as they come.
+void GlyphComposer::prime(const QString& text, Qt::Alignment alignment) {
+    if (!m_enabled || m_primed.size() >= kMostPrimedPatterns || !composable(text))
+        return;
+    QList<qsizetype> digits;
+    QString pattern = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9') {
+            digits.append(i);
+            pattern[i] = u'0';
+        }
+    }
+    if (digits.isEmpty() || m_primed.contains(pattern))
+        return;
+    m_primed.append(pattern);
+    QString variant = text;
+    ShapedLine shaped;
+    for (int k = 0; k < 100 && m_enabled; ++k) {
+        for (qsizetype j = 0; j < digits.size(); ++j)
+            variant[digits[j]] = QChar(u'0' + (j % 2 == 0 ? k % 10 : k / 10));
+        if (shapeLine(variant, m_font, alignment, shaped))
+            learn(variant, shaped);
+    }
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -48,6 +49,11 @@ public:
     bool compose(const QString& text, ShapedLine& out) const;
     // Learns from a line the shaper gave for `text`.
     void learn(const QString& text, const ShapedLine& shaped);
+    // Learns the neighbours of `text`'s digits from a hundred texts of its pattern, with its
+    // digits replaced so that any two of them at most two characters apart take all hundred
+    // pairs between them: a clock shaped once then composes every time of day. Once per
+    // pattern (the text with each digit read as 0), for a few patterns per font.
+    void prime(const QString& text, Qt::Alignment alignment);
     bool enabled() const { return m_enabled; }
 
 private:
@@ -59,6 +65,7 @@ private:
     QRawFont m_rawFont;
     QGlyphRun::GlyphRunFlags m_flags;
     std::uint32_t m_composed = 0;
+    QList<QString> m_primed; // patterns
     // Glyph by (previous, this, next character), 0 where there is none.
     std::unordered_map<std::uint64_t, std::uint32_t> m_glyphs;
     // Pen advance in 1/64 pixel by (glyph, next glyph + 1), 0 at the end of the line.

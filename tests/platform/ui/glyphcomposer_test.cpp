@@ -103,6 +103,22 @@ TEST_P(GlyphComposerTest, ComposesEveryClockTextAsTheShaperDoes) {
     }
 }
 
+// One clock text shaped is enough: every text the clock and the durations can show composes from
+// then on, glyph for glyph and position for position what the shaper gives.
+TEST_P(GlyphComposerTest, OneClockTextShapedTeachesEveryOther) {
+    const QFont font = ui::makeFont(clockText(GetParam()));
+    ui::GlyphComposer composer(font);
+    ui::ShapedLine first;
+    ASSERT_TRUE(composer.line(QStringLiteral("13:58:00"), Qt::AlignHCenter, false, first));
+    for (const QString& text : clockTexts(QStringLiteral(":"))) {
+        ui::ShapedLine made, shaped;
+        ASSERT_TRUE(composer.compose(text, made)) << "not composed: " << text.toStdString();
+        ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped));
+        ASSERT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
+    }
+    EXPECT_TRUE(composer.enabled());
+}
+
 // A composition that differs from real shaping, found by the check, is not drawn, and the font
 // is shaped from then on.
 TEST_P(GlyphComposerTest, AMismatchFoundByTheCheckEndsCompositionForTheFont) {
