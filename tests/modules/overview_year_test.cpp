@@ -8,6 +8,7 @@
 // one tick of each timer (as after a stalled loop), then two more seconds tick. Around the
 // moments the texts are checked at, a quarter to a whole minute of real ticks runs.
 #include "overview_rig.h"
+#include "support/zone.h"
 
 #include <malloc.h>
 
@@ -17,29 +18,6 @@
 #include <functional>
 
 namespace {
-
-// Puts a time zone in force for the life of a test, before any clock reads it.
-class ZoneInForce {
-public:
-    explicit ZoneInForce(const char* zone)
-        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneInForce() {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ZoneInForce(const ZoneInForce&) = delete;
-    ZoneInForce& operator=(const ZoneInForce&) = delete;
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
 
 std::size_t residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));

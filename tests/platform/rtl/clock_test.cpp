@@ -2,48 +2,28 @@
 // millisecond, on both sides of daylight-saving changes and in zones a fraction of an hour off
 // UTC; a zone set while the program runs is in force within a minute.
 #include "platform/rtl/clock.h"
+#include "support/zone.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
-#include <cstdlib>
-#include <ctime>
-
 using namespace rtl;
 
 namespace {
 
-// Puts a time zone in force for the life of a test and the manual clock at a given instant.
-class ZoneAndClock {
+// The manual clock in place of the system's, at the epoch until moved.
+class ClockAt {
 public:
-    explicit ZoneAndClock(const char* zone)
-        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")),
-          m_clock(0, QDateTime::fromMSecsSinceEpoch(0)) {
-        setZone(zone);
-        setClock(&m_clock);
-    }
-    ~ZoneAndClock() {
-        setClock(nullptr);
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ZoneAndClock(const ZoneAndClock&) = delete;
-    ZoneAndClock& operator=(const ZoneAndClock&) = delete;
+    ClockAt() : m_clock(0, QDateTime::fromMSecsSinceEpoch(0)) { setClock(&m_clock); }
+    ~ClockAt() { setClock(nullptr); }
+    ClockAt(const ClockAt&) = delete;
+    ClockAt& operator=(const ClockAt&) = delete;
 
-    static void setZone(const char* zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
     // Moves the wall clock to `epochMs` without touching the monotonic count.
     void setInstant(std::int64_t epochMs) { m_clock.stepWallClock(epochMs - m_clock.epochMs()); }
 
 private:
-    QByteArray m_saved;
-    bool m_had;
     ManualClock m_clock;
 };
 
@@ -79,19 +59,21 @@ TEST(ClockNow, IsTheInstantsWallTimeInTheZoneInForce) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
         const std::int64_t ms = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODateWithMs)
                                     .toMSecsSinceEpoch();
-        ZoneAndClock zone(c.zone);
-        zone.setInstant(ms);
+        ZoneInForce zone(c.zone);
+        ClockAt clock;
+        clock.setInstant(ms);
         EXPECT_EQ(now(), qtLocal(ms));
     }
 }
 
 TEST(ClockNow, AZoneSetWhileRunningIsInForceWithinAMinute) {
-    ZoneAndClock zone("UTC");
+    ZoneInForce zone("UTC");
+    ClockAt clock;
     const std::int64_t noon = 1'767'268'800'000; // 2026-01-01 12:00 UTC
-    zone.setInstant(noon);
+    clock.setInstant(noon);
     const DateTime utcNoon = now();
     // As when the system's zone is changed under a running program: nobody calls tzset().
     qputenv("TZ", "Asia/Tokyo");
-    zone.setInstant(noon + 60'000);
+    clock.setInstant(noon + 60'000);
     EXPECT_EQ(now(), utcNoon + 9.0 / 24 + 1.0 / (24 * 60));
 }
