@@ -199,6 +199,7 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
     };
     const auto inPlaceBefore = window.repaintsInPlace();
     const auto drawnOverBefore = ui::GlyphTiles::linesDrawnOver();
+    const auto copiedBefore = ui::GlyphTiles::linesCopied();
     for (const auto& s : scenes) {
         s.beforeTick();
         for (int tick = 0; tick < 3; ++tick) {
@@ -207,11 +208,14 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
         }
     }
     EXPECT_GT(window.repaintsInPlace(), inPlaceBefore) << "no clock was drawn in place";
-    // At twice the size the clocks' glyphs are larger than the painter caches, and their text
-    // is stretched from one image.
+    // At twice the size the clocks' glyphs are larger than the painter caches: their text is
+    // put together at a smaller scale, from tiles still, and stretched.
     if (std::get<0>(GetParam()) < 2) {
         EXPECT_GT(ui::GlyphTiles::linesDrawnOver(), drawnOverBefore)
             << "no clock was written straight into the window's pixels";
+    } else {
+        EXPECT_GT(ui::GlyphTiles::linesCopied(), copiedBefore)
+            << "no clock's tick was copied from its glyphs' tiles";
     }
 }
 

@@ -196,10 +196,15 @@ std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, q
 
 namespace {
 std::uint64_t g_linesDrawnOver = 0;
+std::uint64_t g_linesCopied = 0;
 } // namespace
 
 std::uint64_t GlyphTiles::linesDrawnOver() {
     return g_linesDrawnOver;
+}
+
+std::uint64_t GlyphTiles::linesCopied() {
+    return g_linesCopied;
 }
 
 qsizetype GlyphTiles::bytesInUse() {
@@ -295,6 +300,7 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
             return false;
         }
     }
+    ++g_linesCopied;
     return true;
 }
 

@@ -45,6 +45,8 @@ public:
     static qsizetype bytesInUse();
     // Lines drawn over another image's pixels by drawOver(), since the start.
     static std::uint64_t linesDrawnOver();
+    // Lines copied onto transparent pixels by draw(), since the start.
+    static std::uint64_t linesCopied();
 
     GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color);
     GlyphTiles(const GlyphTiles&) = delete;

@@ -507,10 +507,30 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         blitTo(QRectF(at.x() - kx, at.y() - ky, r.image.width() * kx, r.image.height() * ky),
                r.image, r.image.rect());
     };
+    // A text that changed since it was drawn (a clock's next second) is put together in the
+    // scratch image, from its glyphs' tiles where it can be: the pixels render() gives, without
+    // an image made for each text. `tiled`: at the scale of the frame before, not in a zoom.
+    const auto fromScratch = [&](qreal scaleX, qreal scaleY, qreal pixelRatio, bool tiled) {
+        if (!std::exchange(m_changed, false) ||
+            !renderScratch(scaleX, scaleY, pixelRatio, frame, tiled))
+            return false;
+        ++m_draws;
+        if (m_tiles)
+            holdFor(window);
+        return true;
+    };
     const qreal pixelSize = qreal(m_font.pixelSize());
     if (pixelSize * sy > kLargestGlyph) {
+        // Always rendered at the same scale, whatever the frame's: tiles hold at every frame.
         const qreal imageY = kLargestGlyph / pixelSize, imageX = imageY * sx / sy;
         Rendered* r = find(imageX, imageY);
+        if (!r && fromScratch(imageX, imageY, 1.0, true)) {
+            const qreal kx = sx / imageX, ky = sy / imageY;
+            const QSize pixels = pixelsAt(imageX, imageY);
+            blitTo(QRectF(at.x() - kx, at.y() - ky, pixels.width() * kx, pixels.height() * ky),
+                   scratch(), QRect(QPoint(), pixels));
+            return;
+        }
         if (!r) {
             r = &restSlot();
             render(*r, imageX, imageY, 1.0);
@@ -537,10 +557,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     }
     // Drawn once, not kept: a text at rest is kept from its second frame on.
     // Tiles pay where the text changes again at the same scale, not in the frames of a zoom.
-    if (std::exchange(m_changed, false) && renderScratch(sx, sy, ratio, frame, sameScale)) {
-        ++m_draws;
-        if (m_tiles)
-            holdFor(window);
+    if (fromScratch(sx, sy, ratio, sameScale)) {
         const QSize pixels = pixelsAt(sx, sy);
         const QPointF corner(std::round(at.x()) - 1, std::round(at.y()) - 1);
         blitTo(QRectF(corner, QSizeF(pixels)), scratch(), QRect(QPoint(), pixels));
