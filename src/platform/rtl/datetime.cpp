@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <limits>
 #include <string>
 
 namespace rtl {
@@ -178,6 +180,27 @@ DateTime fromQDateTime(const QDateTime& value) {
     const QDateTime local = value.toLocalTime();
     return double(QDate::fromJulianDay(kEpochJulianDay).daysTo(local.date())) +
            local.time().msecsSinceStartOfDay() / kMsPerDay;
+}
+
+// The C library's conversion keeps the zone rules it has read, so daylight saving needs no
+// re-reading; Qt's has the library look at the zone file again on every call, a system call a
+// second for the overview's clocks. The zone is read again when the minute changes instead: one
+// set on the system while the wall runs is in force within a minute.
+DateTime localDateTime(std::int64_t epochMs) {
+    static long long zoneReadAt = std::numeric_limits<long long>::min();
+    if (const long long minute = floorDiv(epochMs, 60'000); minute != zoneReadAt) {
+        tzset();
+        zoneReadAt = minute;
+    }
+    const long long second = floorDiv(epochMs, 1000);
+    const std::time_t seconds = std::time_t(second);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local) ||
+        !isValid(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0, 0))
+        return fromQDateTime(QDateTime::fromMSecsSinceEpoch(epochMs));
+    // A zone that counts leap seconds shows 23:59:60; the calendar has no such second.
+    return compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min, std::min(local.tm_sec, 59), int(epochMs - second * 1000));
 }
 
 DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {

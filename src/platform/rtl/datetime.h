@@ -12,12 +12,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace rtl {
 
 using DateTime = double;
 
 // Local wall-clock date and time of a QDateTime as a DateTime (milliseconds kept).
 DateTime fromQDateTime(const QDateTime& value);
+// Local wall-clock date and time of an instant (milliseconds since 1970-01-01 UTC) in the zone
+// in force, read again once a minute.
+DateTime localDateTime(std::int64_t epochMs);
 
 // Throws ConvertError when a part is out of its range (month 13, 30 February, hour 24...).
 DateTime encodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
