@@ -447,14 +447,18 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     checkName(key, u"[;#", QStringLiteral("key '%1'").arg(key), m_path);
     checkText(value, u"", QStringLiteral("the value of key '%1'").arg(key), m_path);
 
+    // Blanks around a value are no part of it when it is read, so they are none when it is
+    // written either: kept, a leading one would join the blanks after "=" and one more would be
+    // added at every write-back of the same value.
+    const std::string stored(trimmed(value.toStdString()));
     std::vector<Line>& lines = m_content->document.lines;
     if (const std::optional<std::size_t> i = findKey(m_content->document, section, key)) {
         Line& line = lines[*i];
-        line.text = line.text.substr(0, line.valueStart) + value.toStdString();
+        line.text = line.text.substr(0, line.valueStart) + stored;
         return;
     }
     const std::string ending = endingOf(lines);
-    const std::string entry = (key + u'=' + value).toStdString();
+    const std::string entry = (key + u'=').toStdString() + stored;
     // A new key goes after the section's last key (or its header), ahead of the blank lines and
     // comments that lead to the next section; a new section goes at the end.
     std::optional<std::size_t> lastKey;

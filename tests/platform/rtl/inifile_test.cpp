@@ -352,6 +352,51 @@ TEST_P(IniFileKeeps, EveryByteButTheKeyWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, IniFileKeeps, ::testing::ValuesIn(kKeptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Values with blanks of their own, written back again and again as a program does at every
+// start: the file reaches its form at the first write and then stays byte for byte, and every
+// value reads back as it was written, blanks around it aside (they are no part of a value).
+TEST_F(IniFileTest, ValuesWithBlanksAroundThemAreStableOverRepeatedWriteBacks) {
+    struct Case {
+        const char* line;        // the key's line in the file
+        const char16_t* written; // what the program writes there; nullptr: nothing
+        const char* stored;      // the line after the first write-back
+    };
+    const Case cases[] = {
+        {"k= 7", u"7", "k= 7"},
+        {"k= 7", u" 7", "k= 7"},
+        {"k=7", u"\t 7 ", "k=7"},
+        {"k =  7  ", nullptr, "k =  7  "},
+        {"k=\t7", nullptr, "k=\t7"},
+        {"k=", u"  ", "k="},
+        {"other=1", u" 7", "other=1\nk=7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(path(), QByteArray("[S]\n") + c.line + "\n");
+        QByteArray first;
+        for (int round = 0; round < 3; ++round) {
+            IniFile ini(path());
+            ini.load();
+            if (c.written)
+                ini.writeString(QStringLiteral("S"), QStringLiteral("k"),
+                                QString::fromUtf16(c.written));
+            ini.save();
+            const QByteArray now = readFile(path());
+            if (round == 0) {
+                first = now;
+                EXPECT_EQ(now, QByteArray("[S]\n") + c.stored + "\n");
+            }
+            EXPECT_EQ(now, first) << "write-back " << round + 1;
+            IniFile reread(path());
+            reread.load();
+            if (c.written) {
+                EXPECT_EQ(reread.readString(QStringLiteral("S"), QStringLiteral("k"), {}),
+                          QString::fromUtf16(c.written).trimmed());
+            }
+        }
+    }
+}
+
 struct RefusedCase {
     const char* name;
     QByteArray bytes;
