@@ -3,6 +3,7 @@
 // A service manager is told when the first frame is up and, while the loop turns, that the
 // program is alive.
 #include "mainwindow.h"
+#include "siteconfig.h"
 #include "status.h"
 
 #include "data/datamodule.h"
@@ -120,7 +121,7 @@ std::unique_ptr<QGuiApplication> makeGuiApplication(char* programName) {
 ui::ScreenOptions screenOptions() {
     ui::ScreenOptions options;
     options.windowedSize = windowedSize();
-    options.screenName = qEnvironmentVariable("VERDANE_SCREEN");
+    options.screenName = wallScreen(configFilePath()); // VERDANE_SCREEN, else the INI's
     options.showPointer = qgetenv("VERDANE_SHOW_POINTER") == "1";
     options.designSize = kDesignSize;
     const QByteArray scale = qgetenv("VERDANE_SCALE").trimmed();

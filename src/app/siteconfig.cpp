@@ -34,6 +34,7 @@ constexpr std::array<SiteRow, 11> kSites{{
 const QString kStartup = QStringLiteral("Startup");
 const QString kDatabases = QStringLiteral("Databases");
 const QString kDisplay = QStringLiteral("Display");
+const QString kScreen = QStringLiteral("Screen");
 constexpr int kKeyLength = 32;
 constexpr auto kKeyFileSetting = "VERDANE_PASSWORD_KEY_FILE";
 // The next start reads the duration as a 32-bit integer; a start that waited weeks for its
@@ -121,6 +122,7 @@ DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
                                    QStringLiteral("'%1' is neither 0 nor 1").arg(text));
                            return text == u"1";
                        }),
+        displaySetting(ini, kScreen, [](const QString& text) { return text; }),
     };
     if (display.periodStart && display.periodEnd && *display.periodEnd < *display.periodStart)
         throw rtl::ConvertError(
@@ -195,6 +197,13 @@ QString configFilePath() {
     return QDir::current().absoluteFilePath(QString::fromLatin1(kConfigFileName));
 }
 
+QString unitConfigFilePath(const QString& siteKey) {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::home().filePath(QStringLiteral(".config"));
+    return QDir(config).filePath(QStringLiteral("verdane/%1/%2").arg(siteKey, kConfigFileName));
+}
+
 std::int32_t expectedDuration(const rtl::IniFile& ini) {
     // The leading "0" makes a present but empty value read as 0.
     return naming<rtl::ConvertError>(
@@ -218,22 +227,37 @@ QString decryptSitePassword(const rtl::IniFile& ini, const QString& siteKey) {
         [&] { return rtl::decryptPassword(stored, loadPasswordKey()); });
 }
 
+FirstPassResult firstPassSteps(rtl::IniFile& ini, const QString& siteKey,
+                               const std::function<float(std::int32_t)>& setUpProgress) {
+    const std::int32_t duration = expectedDuration(ini);
+    const float width = setUpProgress(duration);
+    ini.writeString(kStartup, QStringLiteral("ProgressBar"),
+                    QString::number(std::int64_t(std::trunc(width))));
+    const double interval = width > 0 ? std::trunc(double(duration) / double(width)) : 0;
+    ini.writeString(kStartup, QStringLiteral("ProgressTime"),
+                    QString::number(std::int64_t(interval)));
+    FirstPassResult result{duration, decryptSitePassword(ini, siteKey), {}};
+    result.display = readDisplaySettings(ini);
+    return result;
+}
+
 FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
                              const std::function<float(std::int32_t)>& setUpProgress) {
     rtl::IniFile ini(path);
     ini.load();
-    return withWriteBack(ini, [&] {
-        const std::int32_t duration = expectedDuration(ini);
-        const float width = setUpProgress(duration);
-        ini.writeString(kStartup, QStringLiteral("ProgressBar"),
-                        QString::number(std::int64_t(std::trunc(width))));
-        const double interval = width > 0 ? std::trunc(double(duration) / double(width)) : 0;
-        ini.writeString(kStartup, QStringLiteral("ProgressTime"),
-                        QString::number(std::int64_t(interval)));
-        FirstPassResult result{duration, decryptSitePassword(ini, siteKey), {}};
-        result.display = readDisplaySettings(ini);
-        return result;
-    });
+    return withWriteBack(ini, [&] { return firstPassSteps(ini, siteKey, setUpProgress); });
+}
+
+QString wallScreen(const QString& path) {
+    if (const QString named = qEnvironmentVariable("VERDANE_SCREEN"); !named.isEmpty())
+        return named;
+    rtl::IniFile ini(path);
+    try {
+        ini.load();
+    } catch (const rtl::Error&) {
+        return {};
+    }
+    return ini.readString(kDisplay, kScreen, {});
 }
 
 void finalIniPass(const QString& path, rtl::DateTime started, rtl::DateTime finished,

@@ -61,6 +61,10 @@ inline constexpr auto kConfigFileName = "VerdaneDB.ini";
 // The configuration file in the current folder, as an absolute path, so that every message about
 // it says which folder it was looked for in.
 QString configFilePath();
+// The configuration file of the wall that the user unit verdane@SITE runs: its working folder
+// is ~/.config/verdane/SITE, $XDG_CONFIG_HOME in place of ~/.config where that is set, as
+// systemd has it. `siteKey` is the site code as the unit's instance names it.
+QString unitConfigFilePath(const QString& siteKey);
 
 // Steps of the first pass on a loaded file, also run alone by the check command. The expected
 // startup time, "[Startup] Milliseconds" with the default 90000; the site's entry in
@@ -76,6 +80,9 @@ struct DisplaySettings {
     std::optional<rtl::DateTime> periodStart; // "PeriodStart", yyyy-mm-dd hh:nn:ss
     std::optional<rtl::DateTime> periodEnd;   // "PeriodEnd", the same
     std::optional<bool> screenSaver;          // "ScreenSaver": 1 enabled, 0 disabled
+    // "Screen": the screen the wall is shown on, by the names of VERDANE_SCREEN, which wins.
+    // An empty value is the same as none: the primary screen.
+    std::optional<QString> screen;
 };
 
 struct FirstPassResult {
@@ -91,6 +98,15 @@ struct FirstPassResult {
 // is present must be well-formed, and a period given whole must not end before it starts.
 FirstPassResult firstIniPass(const QString& path, const QString& siteKey,
                              const std::function<float(std::int32_t)>& setUpProgress);
+// The steps of the first pass on a file loaded already, without the write-back: what the check
+// command runs, so that it refuses exactly what the start refuses.
+FirstPassResult firstPassSteps(rtl::IniFile& ini, const QString& siteKey,
+                               const std::function<float(std::int32_t)>& setUpProgress);
+
+// The screen the wall is shown on, by its name: VERDANE_SCREEN, else "[Display] Screen" of the
+// file at `path`; empty for the primary screen. Read before the window opens, so a file that
+// cannot be read gives the primary screen here and its error at the first pass.
+QString wallScreen(const QString& path);
 
 // The final pass of a complete start: "Started" and "Finished" as local wall-clock stamps, and
 // "Milliseconds", the start's duration measured on the monotonic clock: wall-clock time may

@@ -34,14 +34,15 @@ constexpr auto kUsage =
     "       verdane-check --help | --version\n"
     "Checks, as the wall's start would do them, every step before the wall of\n"
     "SITE-CODE shows its modules: the site table, the configuration file\n"
-    "(default: VerdaneDB.ini in the current folder), the password key and the\n"
-    "stored password, the ODBC data source, the connection and the module-name\n"
-    "lookup in REFSTORE.LUTS. Prints one line per step, with what to do about a\n"
-    "failure, and ends with 0 only when the wall would start (1 otherwise).\n"
-    "Run it as the wall's user, with the wall's settings: VERDANE_PASSWORD_KEY_FILE\n"
-    "(else $CREDENTIALS_DIRECTORY/verdane-password-key, else\n"
-    "~/.config/verdane/password.key), VERDANE_DATABASE, ODBCINI, ODBCSYSINI and\n"
-    "VERDANE_DATABASE_TIMEOUT (seconds to wait for the database, default 20).\n";
+    "(default: ~/.config/verdane/SITE-CODE/VerdaneDB.ini, where the unit\n"
+    "verdane@SITE-CODE runs the wall), the password key, the stored password,\n"
+    "the display settings, the ODBC data source, the connection and the\n"
+    "module-name lookup in REFSTORE.LUTS. Prints one line per step, with what to\n"
+    "do about a failure, and ends with 0 only when the wall would start (1\n"
+    "otherwise). Run it as the wall's user, with the wall's settings:\n"
+    "VERDANE_PASSWORD_KEY_FILE (else $CREDENTIALS_DIRECTORY/verdane-password-key,\n"
+    "else ~/.config/verdane/password.key), VERDANE_DATABASE, ODBCINI, ODBCSYSINI\n"
+    "and VERDANE_DATABASE_TIMEOUT (seconds to wait for the database, default 20).\n";
 
 enum class Verdict { Ok, Warning, Failed };
 
@@ -186,6 +187,7 @@ public:
         rtl::IniFile ini(m_iniPath);
         configuration(ini);
         QString password = storedPassword(ini, m_siteKey).isEmpty() ? noPassword() : decrypted(ini);
+        display(ini);
         TData1 data;
         dataSource(data.FDConnection1);
         connect(data, password, timeout);
@@ -214,13 +216,11 @@ private:
 
     void configuration(rtl::IniFile& ini) {
         const QString step = QStringLiteral("configuration");
-        const QString store =
-            QStringLiteral("verdane-store-password %1 %2").arg(m_siteKey, m_iniPath);
         if (!QFileInfo(m_iniPath).isFile())
             fail(step, QStringLiteral("there is no file %1").arg(m_iniPath),
-                 QStringLiteral("run the check in the wall's working folder (or give --ini), or "
-                                "store the site's password there: ") +
-                     store);
+                 QStringLiteral("store the site's password there: mkdir -p -m 700 %1 && "
+                                "verdane-store-password %2 %3 (or name another file with --ini)")
+                     .arg(QFileInfo(m_iniPath).absolutePath(), m_siteKey, m_iniPath));
         std::int32_t duration = 0;
         try {
             ini.load();
@@ -229,7 +229,11 @@ private:
             fail(step, e.message(),
                  QStringLiteral("make it a whole number of milliseconds, or remove the line"));
         } catch (const rtl::Error& e) {
-            fail(step, e.message(), QStringLiteral("run the check as the wall's user"));
+            fail(step, e.message(),
+                 QFileInfo(m_iniPath).isReadable()
+                     ? QStringLiteral("correct or remove that line; the wall refuses the file "
+                                      "as it is")
+                     : QStringLiteral("run the check as the wall's user"));
         }
         // The start writes the file back through a new file in the same folder.
         if (!mayWrite(m_iniPath, W_OK) ||
@@ -295,6 +299,33 @@ private:
                    QStringLiteral("chmod 600 %1").arg(place));
         else
             report(Verdict::Ok, step, QStringLiteral("%1 (mode %2)").arg(place, modeText));
+    }
+
+    // The rest of the first pass, the display settings, run by the start's own steps on the file
+    // as loaded: whatever the start refuses, the check refuses.
+    void display(rtl::IniFile& ini) {
+        const QString step = QStringLiteral("display");
+        DisplaySettings settings;
+        try {
+            // The bar's width gives only the two progress values the pass writes, and the check
+            // writes nothing.
+            settings = firstPassSteps(ini, m_siteKey, [](std::int32_t) { return 0.0f; }).display;
+        } catch (const rtl::Error& e) {
+            fail(step, e.message(),
+                 QStringLiteral("write it as the README's table of [Display] says, or remove the "
+                                "line for the built-in value"));
+        }
+        const auto stamp = [](const std::optional<rtl::DateTime>& value, const QString& bound) {
+            return value ? formatStamp(*value) : QStringLiteral("the built-in ") + bound;
+        };
+        const QString screen = settings.screen.value_or(QString());
+        report(Verdict::Ok, step,
+               QStringLiteral("period %1 to %2, screensaver %3, screen %4")
+                   .arg(stamp(settings.periodStart, QStringLiteral("start")),
+                        stamp(settings.periodEnd, QStringLiteral("end")),
+                        settings.screenSaver.value_or(false) ? QStringLiteral("on")
+                                                             : QStringLiteral("off"),
+                        screen.isEmpty() ? QStringLiteral("primary") : screen));
     }
 
     void dataSource(const db::Connection& connection) {
@@ -420,8 +451,8 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse(program.arguments());
     if (!options)
         return program.usageError();
-    const QString iniPath =
-        options->ini.isEmpty() ? configFilePath() : QFileInfo(options->ini).absoluteFilePath();
+    const QString iniPath = options->ini.isEmpty() ? unitConfigFilePath(options->site)
+                                                   : QFileInfo(options->ini).absoluteFilePath();
     try {
         Check(options->site, iniPath).run();
     } catch (const StepFailed&) {

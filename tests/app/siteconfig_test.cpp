@@ -4,6 +4,8 @@
 // configuration step, in the top-level handler.
 #include "startup_rig.h"
 
+#include "support/first_pass_cases.h"
+
 #include "app/siteconfig.h"
 #include "modules/modules.h"
 #include "modules/overview.h"
@@ -52,6 +54,15 @@ protected:
         EXPECT_EQ(main.errorText()->text(), errors[0]);
         expectStoppedUnderTheOverlay();
         EXPECT_EQ(dbTexts.size(), 1) << "no connection was tried";
+    }
+
+    void expectDisplay(const QString& periodStart, const QString& periodEnd,
+                       bool screenSaver) const {
+        EXPECT_EQ(main.CurrentPeriodStart, rtl::parseDateTime(periodStart));
+        EXPECT_EQ(main.CurrentPeriodEnd, rtl::parseDateTime(periodEnd));
+        EXPECT_EQ(main.ScreenSaverEnabled, screenSaver);
+        EXPECT_EQ(Overview1->btnScreenSaverStatus->text(),
+                  screenSaver ? "Disable Screensaver" : "Enable Screensaver");
     }
 };
 
@@ -493,76 +504,78 @@ const DisplayCase kDisplayCases[] = {
      kBuiltInEnd,
      false,
      {}},
-    {"StartWithoutTime",
-     "[Display]\nPeriodStart=2026-11-02\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] PeriodStart", "2026-11-02"}},
-    {"EndOnADayThatDoesNotExist",
-     "[Display]\nPeriodEnd=2027-02-30 18:00:00\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] PeriodEnd", "2027-02-30 18:00:00"}},
-    {"EndEmpty",
-     "[Display]\nPeriodEnd=\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] PeriodEnd"}},
-    {"EndBeforeStart",
-     "[Display]\nPeriodStart=2027-03-28 18:00:00\nPeriodEnd=2026-11-02 06:00:00\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] PeriodEnd", "ends before it starts"}},
-    {"ScreenSaverYes",
-     "[Display]\nScreenSaver=yes\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] ScreenSaver", "yes"}},
-    {"ScreenSaverEmpty",
-     "[Display]\nScreenSaver=\n",
-     kBuiltInStart,
-     kBuiltInEnd,
-     false,
-     {"[Display] ScreenSaver"}},
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class DisplayTest : public ConfigRig, public ::testing::WithParamInterface<DisplayCase> {
-protected:
-    void expectDisplay(const QString& periodStart, const QString& periodEnd,
-                       bool screenSaver) const {
-        EXPECT_EQ(main.CurrentPeriodStart, rtl::parseDateTime(periodStart));
-        EXPECT_EQ(main.CurrentPeriodEnd, rtl::parseDateTime(periodEnd));
-        EXPECT_EQ(main.ScreenSaverEnabled, screenSaver);
-        EXPECT_EQ(Overview1->btnScreenSaverStatus->text(),
-                  screenSaver ? "Disable Screensaver" : "Enable Screensaver");
-    }
-};
+class DisplayTest : public ConfigRig, public ::testing::WithParamInterface<DisplayCase> {};
 
-TEST_P(DisplayTest, SettingsApplyAtTheFirstPassAndMalformedOnesEndTheStart) {
+TEST_P(DisplayTest, SettingsApplyAtTheFirstPass) {
     const DisplayCase& c = GetParam();
     writeFile(iniPath(), "[Startup]\nMilliseconds=1000\n" + c.section);
     runStartup(kKpa210Arguments, missingSqliteDatabase());
 
     expectDisplay(c.periodStart, c.periodEnd, c.screenSaver);
-    if (c.errorFragments.isEmpty()) {
-        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
-        return;
-    }
-    expectConfigurationError(QStringList{iniPath()} + c.errorFragments);
-    EXPECT_TRUE(readFile(iniPath()).endsWith(c.section)) << "written back as it was";
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DisplayTest, ::testing::ValuesIn(kDisplayCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The verdicts verdane-check must give too (its tests run the same rows): a file the start
+// refuses ends it with the one error naming the file and what is wrong, under the overlay, and
+// the period and the screensaver stay as built in; a file it takes lets it go on to connect.
+class FirstPassVerdictTest : public ConfigRig,
+                             public ::testing::WithParamInterface<FirstPassCase> {};
+
+TEST_P(FirstPassVerdictTest, StartGoesOnOrEndsWithTheErrorNamingTheSetting) {
+    const FirstPassCase& c = GetParam();
+    writeFile(iniPath(), c.ini);
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
+    if (c.refusal.isEmpty()) {
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        EXPECT_GE(dbTexts.size(), 2) << "the connection was tried";
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    for (const QString& fragment : QStringList{iniPath()} + c.refusal)
+        EXPECT_TRUE(errors[0].contains(fragment)) << errors[0].toStdString();
+    EXPECT_TRUE(main.PanelAccess->isVisible());
+    EXPECT_EQ(dbTexts.size(), 1) << "no connection was tried";
+    expectDisplay(kBuiltInStart, kBuiltInEnd, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FirstPassVerdictTest, ::testing::ValuesIn(kFirstPassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// VERDANE_SCREEN wins over the file's "[Display] Screen"; either names the wall's screen.
+TEST_F(ConfigRig, WallScreenComesFromTheSettingElseTheFile) {
+    struct Case {
+        const char* setting; // VERDANE_SCREEN; nullptr: unset
+        QByteArray ini;      // empty: no file
+        const char* screen;
+    };
+    const Case cases[] = {
+        {nullptr, "", ""},
+        {nullptr, "[Display]\nScreen=DP-2\n", "DP-2"},
+        {nullptr, "[display]\nscreen = HDMI-1 \n", "HDMI-1"},
+        {"HDMI-2", "[Display]\nScreen=DP-2\n", "HDMI-2"},
+        {"", "[Display]\nScreen=DP-2\n", "DP-2"},
+        // Read before the window opens; the first pass reports the broken line.
+        {nullptr, "[Display]\nScreen=DP-2\nbroken\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
+        QFile::remove(iniPath());
+        if (!c.ini.isEmpty())
+            writeFile(iniPath(), c.ini);
+        const ScopedEnv setting("VERDANE_SCREEN",
+                                c.setting ? std::optional<QByteArray>(c.setting) : std::nullopt);
+        EXPECT_EQ(wallScreen(iniPath()), QString::fromLatin1(c.screen));
+    }
+}
 
 // The example in the README, between its ```ini fence and the closing one.
 QByteArray readmeExample() {

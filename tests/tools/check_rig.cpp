@@ -60,8 +60,10 @@ void CheckRig::expectRow(const Row& row, const QMap<QString, QString>& settings,
         else
             environment.insert(s.key(), s.value());
     }
-    const ToolRun r =
-        runTool(QStringLiteral(CHECK_BINARY), {row.site}, environment, m_folder.path());
+    const ToolRun r = runTool(QStringLiteral(CHECK_BINARY),
+                              row.iniByDefault ? QStringList{row.site}
+                                               : QStringList{row.site, "--ini", iniPath()},
+                              environment, m_folder.path());
     const std::string report = r.output.toStdString();
     EXPECT_EQ(r.exitCode, row.exitCode) << report;
 

@@ -30,6 +30,7 @@ protected:
         int exitCode;
         QString line;      // the start of the line that must be there, e.g. "FAIL connect: "
         QStringList holds; // what that line must hold: what failed and how to mend it
+        bool iniByDefault = false; // the check finds the file itself; else --ini names iniPath()
     };
 
     QString path(const QString& name) const { return m_folder.filePath(name); }

@@ -4,6 +4,10 @@
 
 #include "luts_fixture.h"
 
+#include "support/first_pass_cases.h"
+
+#include <QDir>
+
 namespace {
 
 const QString kPassword = QStringLiteral("Sqlite-check-pw-7");
@@ -112,6 +116,71 @@ TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
          {"VERDANE_DATABASE_TIMEOUT=20s"}},
     };
     for (const Row& row : rows) {
+        reset({{"KPA210", kPassword}});
+        writeSqliteLuts(database, sectionNames(allSections()));
+        expectRow(row, {{"VERDANE_DATABASE", "sqlite:" + database}}, {kPassword});
+    }
+}
+
+// The rows the start's own tests run: where the wall's first pass refuses the file, the check
+// fails naming the same setting; where the wall goes on, so does the check, to the lookup.
+TEST_F(CheckSqliteTest, RefusesWhatTheWallsFirstPassRefuses) {
+    const QString database = path("luts.sqlite");
+    for (const FirstPassCase& c : kFirstPassCases) {
+        reset({});
+        writeSqliteLuts(database, sectionNames(allSections()));
+        const Row row{c.name,
+                      "KPA210",
+                      [&] { writeFile(iniPath(), c.ini); },
+                      {},
+                      c.refusal.isEmpty() ? 0 : 1,
+                      c.refusal.isEmpty() ? "ok   lookup: " : "FAIL ",
+                      c.refusal.isEmpty() ? QStringList{} : QStringList{iniPath()} + c.refusal};
+        expectRow(row, {{"VERDANE_DATABASE", "sqlite:" + database}}, {});
+    }
+}
+
+// Without --ini the check reads the file the unit verdane@SITE runs the wall on, in
+// ~/.config/verdane/SITE (or $XDG_CONFIG_HOME/verdane/SITE), not one in the current folder.
+TEST_F(CheckSqliteTest, FindsTheFileInTheUnitsFolder) {
+    const QString database = path("luts.sqlite");
+    const QString unitIni = path(".config/verdane/KPA210/VerdaneDB.ini");
+    const QString xdgIni = path("xdg/verdane/KPA210/VerdaneDB.ini");
+    const auto moveIniTo = [&](const QString& target) {
+        return [=, this] {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::rename(iniPath(), target));
+        };
+    };
+    const Row rows[] = {
+        {"unitFolder",
+         "KPA210",
+         moveIniTo(unitIni),
+         {},
+         0,
+         "ok   configuration: ",
+         {unitIni},
+         true},
+        {"xdgConfigHome",
+         "KPA210",
+         moveIniTo(xdgIni),
+         {{"XDG_CONFIG_HOME", path("xdg")}},
+         0,
+         "ok   configuration: ",
+         {xdgIni},
+         true},
+        {"currentFolderIsNotLookedAt",
+         "KPA210",
+         {},
+         {},
+         1,
+         "FAIL configuration: ",
+         {"there is no file " + unitIni, "mkdir -p -m 700 " + QFileInfo(unitIni).path()},
+         true},
+    };
+    for (const Row& row : rows) {
+        QDir(path(".config")).removeRecursively();
+        QDir(path("xdg")).removeRecursively();
         reset({{"KPA210", kPassword}});
         writeSqliteLuts(database, sectionNames(allSections()));
         expectRow(row, {{"VERDANE_DATABASE", "sqlite:" + database}}, {kPassword});

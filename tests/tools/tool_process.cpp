@@ -34,5 +34,6 @@ QProcessEnvironment cleanEnvironment() {
         if (name.startsWith(QLatin1String("VERDANE_")))
             environment.remove(name);
     environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     return environment;
 }
