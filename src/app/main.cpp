@@ -3,6 +3,7 @@
 // A service manager is told when the first frame is up and, while the loop turns, that the
 // program is alive.
 #include "mainwindow.h"
+#include "replacedprogram.h"
 #include "siteconfig.h"
 #include "status.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -174,6 +176,17 @@ int main(int argc, char** argv) {
         mainWindow.ParamStr.append(QString::fromLocal8Bit(argv[i]));
     TData1 dataModule;
     app.onUnhandledError = [&](const QString& message) { mainWindow.ShowUnhandledError(message); };
+    // Under a service manager, a program file replaced by an upgrade ends the wall for the
+    // manager to start the new one; run by hand, nobody would, so it goes on as it is.
+    std::optional<ReplacedProgramWatch> replaced;
+    if (qEnvironmentVariableIsSet("NOTIFY_SOCKET"))
+        replaced.emplace(os::ExecutableFile::running(), [&](os::ExecutableFile::State state) {
+            reportStatus(state == os::ExecutableFile::State::Removed
+                             ? QStringLiteral("the program's file was removed: ending")
+                             : QStringLiteral("the program's file was replaced by an upgrade: "
+                                              "ending for the new one to start"));
+            app.quit(ReplacedProgramWatch::kExitCode);
+        });
     // The first frame on the screen is the program being up; the pings at half the watchdog's
     // time-out come from the loop itself, so they stop when it stops turning.
     app.onFramePainted = [ready = false](ui::Window&) mutable {

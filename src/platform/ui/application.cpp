@@ -150,6 +150,11 @@ template <class F> void Application::dispatch(F&& call) {
 }
 
 void Application::processMessages() {
+    ++m_depth;
+    const struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_depth};
     // Window-system input arrives through Qt; the windows turn it into posted calls.
     if (!std::exchange(m_eventsJustProcessed, false))
         QCoreApplication::processEvents(QEventLoop::AllEvents);

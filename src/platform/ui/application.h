@@ -43,6 +43,9 @@ public:
     // Blocks until input of any kind is pending or `timeoutMs` has passed.
     WaitResult waitForInput(std::uint32_t timeoutMs);
 
+    // How many processMessages() calls are running: 1 in a handler the loop dispatched from its
+    // top level, more in one dispatched while another handler waits (a paced wait, an animation).
+    int depth() const { return m_depth; }
     // Queues a call for the next dispatch; `owner` lets the call be cancelled with its owner.
     void post(std::function<void()> call, const void* owner = nullptr);
     // Queues a call when the clock reaches `tick` (an input scheduled on the same clock).
@@ -105,6 +108,7 @@ private:
     // follows it need not ask for them again.
     bool m_eventsJustProcessed = false;
     int m_exitCode = 0;
+    int m_depth = 0;
 };
 
 } // namespace ui
