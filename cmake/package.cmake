@@ -8,13 +8,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME verdane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Verdane")
-set(CPACK_PACKAGE_CONTACT "Verdane team <verdane@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VERDANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Full-screen wall dashboard for growing and packing facilities")
+# Lines of the long description stay within 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A wall of sixteen module screens for a control-room display, named from an IBM DB2\n\
-database over ODBC, with a startup overlay, zoom and navigation, and a screensaver.\n\
-Runs as a systemd user service (verdane@SITE.service) of a kiosk display session.")
+    "A wall of sixteen module screens for a control-room display, named\n\
+from an IBM DB2 database over ODBC, with a startup overlay, zoom and\n\
+navigation, and a screensaver. Runs as a systemd user service\n\
+(verdane@SITE.service) of a kiosk display session.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -55,7 +56,10 @@ QSet<QString> filesUnder(const QString& root) {
 
 const QStringList kRequired{
     "/usr/bin/verdane", "/usr/bin/verdane-store-password", "/usr/lib/systemd/user/verdane@.service",
-    "/usr/share/man/man1/verdane.1", "/usr/share/doc/verdane/examples/VerdaneDB.ini",
+    "/usr/share/man/man1/verdane.1.gz", "/usr/share/man/man1/verdane-check.1.gz",
+    "/usr/share/man/man1/verdane-store-password.1.gz",
+    "/usr/share/doc/verdane/examples/VerdaneDB.ini", "/usr/share/doc/verdane/changelog.gz",
+    "/usr/share/doc/verdane/copyright",
     // The licence of the font built into the program goes with it.
     "/usr/share/doc/verdane/inter-font-copyright"};
 // Where the package may put files at all.
@@ -104,6 +108,46 @@ TEST(Package, DebHoldsTheInstalledFilesAndNamesWhatTheProgramLoads) {
     EXPECT_EQ(info.out.section(" Recommends: ", 1).section('\n', 0, 0),
               QStringLiteral("fonts-inter"))
         << info.out.toStdString();
+}
+
+// What Debian's own check of a package finds: no error, and none of the faults a package built
+// by hand has (no changelog or copyright file, uncompressed manual pages, a made-up mail host).
+TEST(Package, LintianFindsNoError) {
+    const Output lintian = runTool("lintian", {"--tag-display-limit", "0", kOut + "/verdane.deb"});
+    const QString report = lintian.out + lintian.err;
+    EXPECT_EQ(lintian.exitCode, 0) << report.toStdString();
+    EXPECT_FALSE(report.contains(QRegularExpression("^E: ", QRegularExpression::MultilineOption)))
+        << report.toStdString();
+    for (const char* tag :
+         {"no-changelog", "no-copyright-file", "uncompressed-manual-page", "bogus-mail-host"})
+        EXPECT_FALSE(report.contains(QLatin1String(tag))) << report.toStdString();
+}
+
+// Every program of the package is built with the distribution's hardening: a position-
+// independent executable, its relocations read-only after start-up with every symbol bound
+// then, the stack protector and the checked forms of the C library's functions in use.
+TEST(Package, ProgramsAreHardened) {
+    const QStringList programs = QDir(kRoot + "/usr/bin").entryList(QDir::Files);
+    ASSERT_GE(programs.size(), 3) << programs.join(' ').toStdString();
+    for (const QString& name : programs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString program = kRoot + "/usr/bin/" + name;
+        const Output header = runTool("readelf", {"--file-header", "--wide", program});
+        EXPECT_TRUE(header.out.contains(QRegularExpression("Type:\\s+DYN"))) << "not PIE";
+        const Output dynamic = runTool("readelf", {"--dynamic", "--wide", program});
+        EXPECT_TRUE(dynamic.out.contains(QRegularExpression("\\(FLAGS_1\\)\\s+Flags:.* NOW")))
+            << dynamic.out.toStdString();
+        EXPECT_TRUE(dynamic.out.contains(QRegularExpression("\\(FLAGS_1\\)\\s+Flags:.* PIE")))
+            << dynamic.out.toStdString();
+        EXPECT_TRUE(dynamic.out.contains(QRegularExpression("\\(FLAGS\\)\\s+BIND_NOW")))
+            << dynamic.out.toStdString();
+        const Output segments = runTool("readelf", {"--program-headers", "--wide", program});
+        EXPECT_TRUE(segments.out.contains("GNU_RELRO")) << segments.out.toStdString();
+        const Output symbols = runTool("readelf", {"--dyn-syms", "--wide", program});
+        EXPECT_TRUE(symbols.out.contains(" __stack_chk_fail@")) << "no stack protector";
+        EXPECT_TRUE(symbols.out.contains(QRegularExpression(" __\\w+_chk@")))
+            << "no fortified function";
+    }
 }
 
 TEST(Package, UnitStartsTheInstalledProgramAndSystemdAcceptsIt) {
