@@ -155,6 +155,10 @@ TEST(Package, UnitStartsTheInstalledProgramAndSystemdAcceptsIt) {
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(unit.readAll());
     EXPECT_TRUE(text.contains("\nExecStart=/usr/bin/verdane %i 0 0\n")) << text.toStdString();
+    // The wall's folder is the same on every systemd version: %E, never StateDirectory= or %S,
+    // which moved from ~/.config to ~/.local/state between versions.
+    EXPECT_TRUE(text.contains("\nWorkingDirectory=%E/verdane/%i\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%S") || text.contains("StateDirectory")) << text.toStdString();
 
     // systemd checks that the program exists: the copy names it in the scratch root. A user
     // manager's runtime folder is all the check needs, no running systemd.
