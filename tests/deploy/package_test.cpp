@@ -158,10 +158,12 @@ TEST(Package, UnitStartsTheInstalledProgramAndSystemdAcceptsIt) {
     // The wall's folder is the same on every systemd version: %E, never StateDirectory= or %S,
     // which moved from ~/.config to ~/.local/state between versions.
     EXPECT_TRUE(text.contains("\nWorkingDirectory=%E/verdane/%i\n")) << text.toStdString();
-    for (const QString& line : text.split('\n'))
-        if (!line.startsWith('#'))
+    for (const QString& line : text.split('\n')) {
+        if (!line.startsWith('#')) {
             EXPECT_FALSE(line.contains("%S") || line.contains("StateDirectory"))
                 << line.toStdString();
+        }
+    }
 
     // systemd checks that the program exists: the copy names it in the scratch root. A user
     // manager's runtime folder is all the check needs, no running systemd.
