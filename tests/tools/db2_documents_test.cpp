@@ -60,4 +60,28 @@ TEST(Db2Documents, ExamplesHaveADataSourceAndAnAliasForEveryAlias) {
     EXPECT_EQ(dsns.size(), aliases.size());
 }
 
+// Every document that says where the wall's INI file is names the folder the unit runs it in
+// and verdane-check reads by default; none names one of the folders of older documents.
+TEST(Db2Documents, EveryDocumentNamesTheUnitsFolder) {
+    const struct {
+        const char* path;
+        const char* names;
+    } documents[] = {
+        {"README.md", "~/.config/verdane/SITE-CODE/"},
+        {"doc/man/verdane.1", "~/.config/verdane/SITE-CODE"},
+        {"doc/man/verdane-check.1", "~/.config/verdane/SITE-CODE/VerdaneDB.ini"},
+        {"doc/man/verdane-store-password.1", "/home/wall/.config/verdane/RB/VerdaneDB.ini"},
+        {"doc/examples/VerdaneDB.ini", "~/.config/verdane/SITE-CODE/VerdaneDB.ini"},
+        {"systemd/verdane@.service.in", "WorkingDirectory=%E/verdane/%i"},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.path);
+        const QString text = document(d.path);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.contains(QLatin1String(d.names)));
+        for (const char* other : {"~/.local/state/verdane", "/home/wall/verdane"})
+            EXPECT_FALSE(text.contains(QLatin1String(other))) << other;
+    }
+}
+
 } // namespace
