@@ -3,9 +3,11 @@
 // A service manager is told when the first frame is up and, while the loop turns, that the
 // program is alive.
 #include "mainwindow.h"
+#include "siteconfig.h"
 #include "status.h"
 
 #include "data/datamodule.h"
+#include "remote/remotestatus.h"
 
 #include "platform/rtl/secrets.h"
 #include "platform/rtl/servicenotify.h"
@@ -189,5 +191,7 @@ int main(int argc, char** argv) {
         window = std::make_unique<ui::ScreenWindow>(mainWindow, screenOptions());
     window->show();
     mainWindow.FormShow();
+    const std::unique_ptr<RemoteStatus> remote =
+        startRemoteStatus(mainWindow, *window, configFilePath(), QStringLiteral(VERDANE_VERSION));
     return app.exec();
 }
