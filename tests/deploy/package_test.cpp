@@ -95,8 +95,9 @@ TEST(Package, DebHoldsTheInstalledFilesAndNamesWhatTheProgramLoads) {
     EXPECT_TRUE(info.out.contains(" Version: " VERDANE_VERSION "\n")) << info.out.toStdString();
     const QString depends = info.out.section(" Depends: ", 1).section('\n', 0, 0);
     // The libraries dpkg-shlibdeps finds, and the plugins, tools and fonts it cannot see.
-    for (const char* p : {"libqt6core6", "libqt6gui6", "libqt6sql6 ", "libnettle8",
-                          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fontconfig"})
+    for (const char* p :
+         {"libqt6core6", "libqt6gui6", "libqt6sql6 ", "libqt6network6", "libnettle8",
+          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fontconfig"})
         EXPECT_TRUE(depends.contains(QLatin1String(p))) << p << " in: " << depends.toStdString();
     // The wall's font is built in; the whole font only serves names in other scripts.
     for (const char* p : {"gtest", "benchmark", "postgresql", "xvfb", "-dev", "fonts-inter"})
