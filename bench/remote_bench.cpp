@@ -182,6 +182,7 @@ void measure(const char* who, const QString& verdane, const QString& folder,
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: remote_bench IDLE-SECONDS VERDANE DEMO-FOLDER "
                              "[EARLIER-VERDANE]\n");

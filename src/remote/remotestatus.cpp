@@ -1,33 +1,27 @@
-// Gathering the status from the running wall and serving it.
+// What the program reads of the running wall for the remote status, and the loading of the
+// module that serves it.
 #include "remotestatus.h"
-#include "remotesettings.h"
 
 #include "app/mainwindow.h"
 #include "app/siteconfig.h"
 #include "app/startstate.h"
 #include "data/datamodule.h"
 #include "modules/catalogue.h"
-#include "modules/modulescreen.h"
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/ui/window.h"
 
-#include <QBuffer>
-#include <QImageWriter>
+#include <QCoreApplication>
 #include <QScreen>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 namespace {
-
-// A screenshot is made while the wall waits for it; one a second is what a person or a
-// monitoring check needs, and what keeps a flood of them from costing the clocks their ticks.
-constexpr int kScreenshotIntervalMs = 1000;
-// PNG at zlib's fastest level: the wall's flat colours pack well at any level, and the higher
-// ones cost several times the time for a few per cent.
-constexpr int kPngQuality = 80;
 
 QString stateName(StartPhase phase) {
     switch (phase) {
@@ -50,39 +44,50 @@ void say(const QString& line) {
     std::fflush(stderr);
 }
 
-} // namespace
-
-RemoteStatus::RemoteStatus(const TVerdane1App& wall, const ui::Window& window, QString version)
-    : m_wall(wall), m_window(window), m_version(std::move(version)) {
-    m_http.route("/status", [this](const net::HttpRequest&) {
-        net::HttpResponse r;
-        r.contentType = "application/json";
-        r.body = statusJson(gather());
-        return r;
-    });
-    m_http.route("/metrics", [this](const net::HttpRequest&) {
-        net::HttpResponse r;
-        r.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        r.body = statusMetrics(gather());
-        return r;
-    });
-    m_http.route(
-        "/screenshot.png",
-        [this](const net::HttpRequest&) {
-            net::HttpResponse r;
-            r.body = screenshot();
-            if (r.body.isEmpty())
-                return net::HttpResponse::plain(503, "no frame on the screen yet");
-            r.contentType = "image/png";
-            return r;
-        },
-        kScreenshotIntervalMs);
+// Beside the program in the build tree; in the package's folder of modules once installed.
+QStringList modulePlaces() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    return {dir + QStringLiteral("/verdane-remote"),
+            dir + QStringLiteral("/../" VERDANE_MODULE_DIR "/verdane-remote")};
 }
 
-bool RemoteStatus::listen(const RemoteSettings& settings, QString& error) {
-    if (settings.token)
-        m_http.requireToken(*settings.token);
-    return m_http.listen(settings.address, settings.port, error);
+} // namespace
+
+RemoteStatus::RemoteStatus(const TVerdane1App& wall, const ui::Window& window, QString iniPath,
+                           QString version)
+    : m_wall(wall), m_window(window), m_version(std::move(version)) {
+    m_host.iniPath = std::move(iniPath);
+    m_host.status = [this] { return gather(); };
+    m_host.frame = [this] { return frame(); };
+    m_host.say = say;
+}
+
+// The service goes first: its code lives in the module, which stays mapped until the process
+// ends (QLibrary does not unload it on its own).
+RemoteStatus::~RemoteStatus() {
+    m_service.reset();
+}
+
+bool RemoteStatus::start() {
+    QString why;
+    for (const QString& place : modulePlaces()) {
+        m_module.setFileName(place);
+        if (m_module.load())
+            break;
+        why += (why.isEmpty() ? QString() : QStringLiteral("; ")) + m_module.errorString();
+    }
+    if (!m_module.isLoaded()) {
+        say(QStringLiteral("not started: cannot load its module: ") + why);
+        return false;
+    }
+    const auto entry = reinterpret_cast<StartRemoteService>(m_module.resolve(kRemoteServiceEntry));
+    if (!entry) {
+        say(QStringLiteral("not started: %1 is not the remote status module")
+                .arg(m_module.fileName()));
+        return false;
+    }
+    m_service.reset(entry(m_host));
+    return m_service != nullptr;
 }
 
 WallStatus RemoteStatus::gather() const {
@@ -127,49 +132,44 @@ WallStatus RemoteStatus::gather() const {
     return s;
 }
 
-QByteArray RemoteStatus::screenshot() const {
-    QImage frame;
+QImage RemoteStatus::frame() const {
+    if (m_window.framesPainted() == 0)
+        return {};
     if (const auto* screenWindow = dynamic_cast<const ui::ScreenWindow*>(&m_window))
-        frame = screenWindow->shownImage();
-    else if (const auto* offscreen = dynamic_cast<const ui::OffscreenWindow*>(&m_window))
-        frame = offscreen->image();
-    if (frame.isNull() || m_window.framesPainted() == 0)
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(kPngQuality);
-    if (!writer.write(frame))
-        return {};
-    return png;
+        return screenWindow->shownImage();
+    if (const auto* offscreen = dynamic_cast<const ui::OffscreenWindow*>(&m_window))
+        return offscreen->image();
+    return {};
 }
 
 std::unique_ptr<RemoteStatus> startRemoteStatus(const TVerdane1App& wall, const ui::Window& window,
                                                 const QString& iniPath, const QString& version) {
-    std::optional<RemoteSettings> settings;
+    // Without Listen nothing is loaded. A file that does not read is not for this to report:
+    // the start reads it too and names what is wrong.
     try {
         rtl::IniFile ini(iniPath);
         ini.load();
-        settings = readRemoteSettings(ini, [](const QString& warning) {
-            say(QStringLiteral("warning: the token file %1; make it readable by its owner only "
-                               "(chmod 600)")
-                    .arg(warning));
-        });
-    } catch (const rtl::Error& e) {
-        say(QStringLiteral("not started: ") + e.message());
+        if (ini.readString(QStringLiteral("Remote"), QStringLiteral("Listen"), {}).isEmpty())
+            return nullptr;
+    } catch (const rtl::Error&) {
         return nullptr;
     }
-    if (!settings)
+    auto remote = std::make_unique<RemoteStatus>(wall, window, iniPath, version);
+    if (!remote->start())
         return nullptr;
-    auto remote = std::make_unique<RemoteStatus>(wall, window, version);
-    QString error;
-    if (!remote->listen(*settings, error)) {
-        say(QStringLiteral("not started: cannot listen on %1: %2").arg(settings->listen, error));
-        return nullptr;
-    }
-    say(QStringLiteral("listening on %1%2")
-            .arg(settings->listen, settings->token ? QStringLiteral(", with a token")
-                                                   : QStringLiteral(", loopback only")));
     return remote;
+}
+
+std::uint64_t residentMemoryBytes() {
+    // statm's second field is the resident size in pages; a read of one small file.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned long long size = 0, resident = 0;
+    if (n <= 0 || std::sscanf(text, "%llu %llu", &size, &resident) != 2)
+        return 0;
+    return resident * std::uint64_t(::sysconf(_SC_PAGESIZE));
 }

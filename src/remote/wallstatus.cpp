@@ -4,11 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace {
 
 // A label value of the text format: backslash, double quote and line feed escaped.
@@ -111,18 +106,4 @@ QByteArray statusMetrics(const WallStatus& s) {
         m.add("verdane_event_rows_age_seconds", "gauge",
               "Seconds since the newest event row was written.", *s.eventLog.rowsAgeSeconds);
     return m.text();
-}
-
-std::uint64_t residentMemoryBytes() {
-    // statm's second field is the resident size in pages; a read of one small file.
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    unsigned long long size = 0, resident = 0;
-    if (n <= 0 || std::sscanf(text, "%llu %llu", &size, &resident) != 2)
-        return 0;
-    return resident * std::uint64_t(::sysconf(_SC_PAGESIZE));
 }

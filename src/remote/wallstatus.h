@@ -46,6 +46,3 @@ struct WallStatus {
 
 QByteArray statusJson(const WallStatus& status);
 QByteArray statusMetrics(const WallStatus& status);
-
-// The process's resident memory in bytes, from the kernel's own count (0 where it has none).
-std::uint64_t residentMemoryBytes();

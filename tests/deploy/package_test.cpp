@@ -56,10 +56,12 @@ QSet<QString> filesUnder(const QString& root) {
 const QStringList kRequired{
     "/usr/bin/verdane", "/usr/bin/verdane-store-password", "/usr/lib/systemd/user/verdane@.service",
     "/usr/share/man/man1/verdane.1", "/usr/share/doc/verdane/examples/VerdaneDB.ini",
+    // The remote status's server, loaded only when the configuration asks for it.
+    "/usr/lib/verdane/verdane-remote.so",
     // The licence of the font built into the program goes with it.
     "/usr/share/doc/verdane/inter-font-copyright"};
 // Where the package may put files at all.
-const QStringList kPlaces{"/usr/bin/verdane", "/usr/lib/systemd/user/verdane",
+const QStringList kPlaces{"/usr/bin/verdane", "/usr/lib/systemd/user/verdane", "/usr/lib/verdane/",
                           "/usr/share/man/man1/", "/usr/share/doc/verdane/"};
 
 void expectInstalledSet(const QSet<QString>& files, const char* where) {

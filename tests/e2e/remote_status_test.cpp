@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -56,6 +57,19 @@ bool samePixels(const QImage& a, const QImage& b) {
             if ((a.pixel(x, y) ^ b.pixel(x, y)) & 0x00FFFFFFu)
                 return false;
     return true;
+}
+
+// The process whose working folder is `folder` (the program started there), or 0.
+qint64 processWorkingIn(const QString& folder) {
+    const QString wanted = QFileInfo(folder).canonicalFilePath();
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 n = pid.toLongLong(&number);
+        if (number &&
+            QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath() == wanted)
+            return n;
+    }
+    return 0;
 }
 
 struct Tool {
@@ -266,6 +280,25 @@ TEST_F(RemoteStatusTest, TokenIsNeededAndNeverShown) {
     EXPECT_TRUE(with.output.contains("ok   remote:")) << with.output.toStdString();
     EXPECT_FALSE(with.output.contains(kToken));
     EXPECT_FALSE(program->errors().contains(kToken));
+}
+
+TEST(RemoteStatusOff, WithoutListenNothingIsLoadedOrOpened) {
+    QTemporaryDir folder;
+    prepareDemoFolder(folder.path());
+    XDisplay display;
+    DemoProgram program(folder.path(), display);
+    QElapsedTimer waited;
+    waited.start();
+    while (!program.errors().contains("status: starting") && waited.elapsed() < 30000)
+        QThread::msleep(100);
+    QThread::msleep(500);
+    const qint64 pid = processWorkingIn(folder.path());
+    ASSERT_NE(pid, 0);
+    const QByteArray maps = readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+    ASSERT_FALSE(maps.isEmpty());
+    EXPECT_FALSE(maps.contains("libQt6Network")) << "a network library is mapped";
+    EXPECT_FALSE(maps.contains("verdane-remote")) << "the remote status module is mapped";
+    EXPECT_FALSE(program.errors().contains("remote:")) << program.errors().toStdString();
 }
 
 TEST(RemoteStatusOff, AddressBeyondLoopbackWithoutTokenOpensNothing) {

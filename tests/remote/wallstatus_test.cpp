@@ -1,6 +1,7 @@
 // The status record in its two forms: the metrics pass Prometheus's own checker in every state
 // of the start, with the event log on and off and with names that need escaping; the JSON
 // carries the start's state and the reconnect schedule as the wall holds them.
+#include "remote/remotestatus.h"
 #include "remote/wallstatus.h"
 
 #include <QJsonDocument>
