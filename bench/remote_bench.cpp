@@ -82,16 +82,6 @@ int get(quint16 port, const QByteArray& path) {
     return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
 }
 
-QByteArray finishedLine(const QString& folder) {
-    QFile ini(folder + QStringLiteral("/VerdaneDB.ini"));
-    if (!ini.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : ini.readAll().split('\n'))
-        if (line.trimmed().toLower().startsWith("finished="))
-            return line.trimmed();
-    return {};
-}
-
 // Milliseconds of the program's CPU per request of `path`, `count` times `spacingMs` apart,
 // less what it spends idle in the same time.
 Spread requestCost(qint64 pid, quint16 port, const QByteArray& path, int count, int spacingMs,
@@ -125,13 +115,7 @@ void measure(const char* who, const QString& verdane, const QString& folder,
     ini.close();
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("VERDANE_DATABASE"),
-               QStringLiteral("sqlite:") + folder + QStringLiteral("/refstore.db"));
-    env.insert(QStringLiteral("VERDANE_PASSWORD_KEY_FILE"),
-               folder + QStringLiteral("/password.key"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(demoEnvironment(folder));
     program.setWorkingDirectory(folder);
     program.setStandardErrorFile(QProcess::nullDevice());
     const QByteArray finishedBefore = finishedLine(folder);

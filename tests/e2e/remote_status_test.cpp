@@ -8,6 +8,7 @@
 
 #include "support/files.h"
 #include "support/http_client.h"
+#include "support/promtool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,20 +34,6 @@ constexpr bool kMemoryIsMeasurable = false; // the sanitizer keeps freed memory 
 constexpr bool kMemoryIsMeasurable = true;
 #endif
 const QByteArray kToken = "f00d-cafe-0123456789-wall";
-
-// What promtool says about the metrics; empty when nothing is wrong.
-QString promtoolProblems(const QByteArray& metrics) {
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000))
-        return "promtool did not start (package prometheus): " + promtool.errorString();
-    promtool.write(metrics);
-    promtool.closeWriteChannel();
-    promtool.waitForFinished(30000);
-    const QString said = QString::fromUtf8(promtool.readAll());
-    return promtool.exitCode() == 0 && said.trimmed().isEmpty() ? QString() : said;
-}
 
 // Pixel for pixel, by colour alone: the two PNG files may name their colour spaces apart.
 bool samePixels(const QImage& a, const QImage& b) {
@@ -102,6 +89,15 @@ protected:
     QByteArray listenLine() {
         port = freeLoopbackPort();
         return "Listen=127.0.0.1:" + QByteArray::number(port) + "\n";
+    }
+    // Waits until the program's standard error holds `text`, within a bound.
+    bool waitForLog(const QString& text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!program->errors().contains(text) && waited.elapsed() < 30000 &&
+               program->isRunning())
+            QThread::msleep(100);
+        return program->errors().contains(text);
     }
     // Asks until the server answers (it opens as the window does), within a bound.
     HttpReply firstAnswer(const QByteArray& path, const QByteArray& headers = {}) {
@@ -282,15 +278,9 @@ TEST_F(RemoteStatusTest, TokenIsNeededAndNeverShown) {
     EXPECT_FALSE(program->errors().contains(kToken));
 }
 
-TEST(RemoteStatusOff, WithoutListenNothingIsLoadedOrOpened) {
-    QTemporaryDir folder;
-    prepareDemoFolder(folder.path());
-    XDisplay display;
-    DemoProgram program(folder.path(), display);
-    QElapsedTimer waited;
-    waited.start();
-    while (!program.errors().contains("status: starting") && waited.elapsed() < 30000)
-        QThread::msleep(100);
+TEST_F(RemoteStatusTest, WithoutListenNothingIsLoadedOrOpened) {
+    launch({});
+    ASSERT_TRUE(waitForLog("status: starting")) << program->errors().toStdString();
     QThread::msleep(500);
     const qint64 pid = processWorkingIn(folder.path());
     ASSERT_NE(pid, 0);
@@ -298,26 +288,18 @@ TEST(RemoteStatusOff, WithoutListenNothingIsLoadedOrOpened) {
     ASSERT_FALSE(maps.isEmpty());
     EXPECT_FALSE(maps.contains("libQt6Network")) << "a network library is mapped";
     EXPECT_FALSE(maps.contains("verdane-remote")) << "the remote status module is mapped";
-    EXPECT_FALSE(program.errors().contains("remote:")) << program.errors().toStdString();
+    EXPECT_FALSE(program->errors().contains("remote:")) << program->errors().toStdString();
 }
 
-TEST(RemoteStatusOff, AddressBeyondLoopbackWithoutTokenOpensNothing) {
-    QTemporaryDir folder;
-    prepareDemoFolder(folder.path());
-    const QString ini = QDir(folder.path()).filePath("VerdaneDB.ini");
-    const quint16 port = freeLoopbackPort();
-    writeFile(ini, readFile(ini) + "\n[Remote]\nListen=0.0.0.0:" + QByteArray::number(port) + "\n");
-    XDisplay display;
-    DemoProgram program(folder.path(), display);
-    QElapsedTimer waited;
-    waited.start();
-    while (!program.errors().contains("remote:") && waited.elapsed() < 30000)
-        QThread::msleep(100);
-    EXPECT_TRUE(program.errors().contains("remote: not started:") &&
-                program.errors().contains("[Remote] TokenFile"))
-        << program.errors().toStdString();
+TEST_F(RemoteStatusTest, AddressBeyondLoopbackWithoutTokenOpensNothing) {
+    port = freeLoopbackPort();
+    launch("Listen=0.0.0.0:" + QByteArray::number(port) + "\n");
+    ASSERT_TRUE(waitForLog("remote:")) << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("remote: not started:") &&
+                program->errors().contains("[Remote] TokenFile"))
+        << program->errors().toStdString();
     EXPECT_EQ(httpGet(port, "/status", {}, 2000).status, 0) << "nothing listens";
-    EXPECT_TRUE(program.isRunning()) << "the wall runs on without it";
+    EXPECT_TRUE(program->isRunning()) << "the wall runs on without it";
 }
 
 TEST_F(RemoteStatusTest, FloodAndSlowClientsLeaveTheWallTickingAndItsMemoryFlat) {

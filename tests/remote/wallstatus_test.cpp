@@ -4,9 +4,10 @@
 #include "remote/remotestatus.h"
 #include "remote/wallstatus.h"
 
+#include "support/promtool.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,6 @@ WallStatus startedWall() {
     s.residentBytes = 40 << 20;
     s.frames = 1234;
     return s;
-}
-
-// promtool's verdict on the text: empty when it finds nothing wrong.
-QString promtoolProblems(const QByteArray& metrics) {
-    QProcess promtool;
-    promtool.setProcessChannelMode(QProcess::MergedChannels);
-    promtool.start("promtool", {"check", "metrics"});
-    if (!promtool.waitForStarted(10000))
-        return "promtool did not start (package prometheus): " + promtool.errorString();
-    promtool.write(metrics);
-    promtool.closeWriteChannel();
-    promtool.waitForFinished(30000);
-    const QString said = QString::fromUtf8(promtool.readAll());
-    return promtool.exitCode() == 0 && said.trimmed().isEmpty() ? QString() : said;
 }
 
 TEST(WallStatusMetrics, PassPromtoolInEveryState) {
