@@ -65,6 +65,27 @@ Spread spreadOf(std::vector<double> samples) {
     return {samples.front(), median, samples.back()};
 }
 
+QProcessEnvironment demoEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VERDANE_DATABASE"),
+               QStringLiteral("sqlite:") + folder + QStringLiteral("/refstore.db"));
+    env.insert(QStringLiteral("VERDANE_PASSWORD_KEY_FILE"),
+               folder + QStringLiteral("/password.key"));
+    env.remove(QStringLiteral("VERDANE_WINDOWED"));
+    return env;
+}
+
+QByteArray finishedLine(const QString& folder) {
+    QFile ini(folder + QStringLiteral("/VerdaneDB.ini"));
+    if (!ini.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : ini.readAll().split('\n'))
+        if (line.trimmed().toLower().startsWith("finished="))
+            return line.trimmed();
+    return {};
+}
+
 void preferOffscreenPlatform() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,10 @@
 // use, a monotonic real-time clock, and simple statistics over repeated samples.
 #pragma once
 
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+
 #include <cstddef>
 #include <vector>
 
@@ -27,6 +31,13 @@ struct Spread {
 };
 // Minimum, median and maximum; an empty list gives zeros.
 Spread spreadOf(std::vector<double> samples);
+
+// The environment of the real program on the X server, on the demo folder `folder`: its SQLite
+// database and password key, full screen.
+QProcessEnvironment demoEnvironment(const QString& folder);
+// The "Finished=" line of the INI file in `folder`, which every complete start writes anew;
+// empty when there is none.
+QByteArray finishedLine(const QString& folder);
 
 // Chooses the offscreen Qt platform unless the caller asked for another; call before the
 // QGuiApplication is made.

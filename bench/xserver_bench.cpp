@@ -135,14 +135,7 @@ void printIdle(const char* who, const char* what, int seconds, const Ran& i) {
 class Child {
 public:
     Child(const QString& program, const QStringList& arguments, const QString& folder) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("VERDANE_DATABASE"),
-                   QStringLiteral("sqlite:") + folder + QStringLiteral("/refstore.db"));
-        env.insert(QStringLiteral("VERDANE_PASSWORD_KEY_FILE"),
-                   folder + QStringLiteral("/password.key"));
-        env.remove(QStringLiteral("VERDANE_WINDOWED"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(demoEnvironment(folder));
         m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start(program, arguments);
@@ -175,18 +168,6 @@ private:
     QProcess m_process;
     double m_started = 0;
 };
-
-// The "Finished=" line of the INI file, which every complete start writes anew; empty when
-// there is none.
-QByteArray finishedLine(const QString& folder) {
-    QFile ini(folder + QStringLiteral("/VerdaneDB.ini"));
-    if (!ini.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : ini.readAll().split('\n'))
-        if (line.trimmed().toLower().startsWith("finished="))
-            return line.trimmed();
-    return {};
-}
 
 void xdotoolClick(QPointF at) {
     QProcess tool;

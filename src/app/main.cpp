@@ -8,6 +8,7 @@
 #include "status.h"
 
 #include "data/datamodule.h"
+#include "remote/remotestatus.h"
 
 #include "platform/rtl/secrets.h"
 #include "platform/rtl/servicenotify.h"
@@ -203,5 +204,7 @@ int main(int argc, char** argv) {
         window = std::make_unique<ui::ScreenWindow>(mainWindow, screenOptions());
     window->show();
     mainWindow.FormShow();
+    const std::unique_ptr<RemoteStatus> remote =
+        startRemoteStatus(mainWindow, *window, configFilePath(), QStringLiteral(VERDANE_VERSION));
     return app.exec();
 }

@@ -5,6 +5,7 @@
 // later, with growing pauses, until the database answers.
 #include "mainwindow.h"
 #include "siteconfig.h"
+#include "startstate.h"
 #include "status.h"
 #include "wall/delay.h"
 
@@ -160,6 +161,7 @@ void TVerdane1App::ShowConnecting() {
                                   ? QStringLiteral("Connecting, attempt %1").arg(m_connectAttempt)
                                   : QString());
     reportStatus(QStringLiteral("connecting to ") + VerdaneDB);
+    startState().connecting(m_connectAttempt);
 }
 
 void TVerdane1App::ShowConnectionFailed(const QString& message) {
@@ -178,6 +180,7 @@ void TVerdane1App::ScheduleReconnect() {
     delay = std::min(delay, kLongestRetryMs);
     ReconnectTimer->setInterval(int(delay));
     ReconnectTimer->setEnabled(true);
+    startState().waitingToReconnect(m_connectAttempt, ReconnectTimer->due());
     const rtl::DateTime next = rtl::now() + double(delay) / 86'400'000.0;
     reportStatus(QStringLiteral("attempt %1 to connect to %2 at %3")
                      .arg(m_connectAttempt + 1)
@@ -199,12 +202,14 @@ void TVerdane1App::ShowLoginRefused() {
     lblStartupStatus->setText(
         QStringLiteral("The database refused the user name or password: correct the password "
                        "in VerdaneDB.ini, then restart Verdane"));
+    startState().failed(lblStartupStatus->text());
 }
 
 void TVerdane1App::ShowConnected() {
     Overview1->setDatabaseText(VerdaneNM + QStringLiteral(" connected"));
     lblStartupStatus->setText(QString());
     reportStatus(QStringLiteral("connected to ") + VerdaneDB);
+    startState().connected();
 }
 
 void TVerdane1App::FinishStartup() {

@@ -1,5 +1,6 @@
 // Status lines on standard error and to the service manager.
 #include "status.h"
+#include "startstate.h"
 
 #include "platform/rtl/servicenotify.h"
 
@@ -31,12 +32,15 @@ void reportStatus(const QString& text) {
 void reportDatabaseError(const QString& driverText) {
     const QString text = QStringLiteral("database error: ") + driverText;
     tell(text, text);
+    startState().databaseError = driverText;
 }
 
 void reportStarted(std::uint64_t ms) {
     reportStatus(QStringLiteral("started in %1 ms").arg(ms));
+    startState().started(ms);
 }
 
 void reportFailure(const QString& message) {
     tell(QStringLiteral("verdane: ") + message, QStringLiteral("failed: ") + message);
+    startState().failed(message);
 }

@@ -5,6 +5,7 @@
 // and never prints the password or the key.
 #include "odbcsources.h"
 #include "operatortool.h"
+#include "remotecheck.h"
 
 #include "app/siteconfig.h"
 #include "data/datamodule.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr auto kProgram = "verdane-check";
 constexpr auto kUsage =
     "usage: verdane-check [--ini INI-FILE] SITE-CODE\n"
+    "       verdane-check --remote URL [--token-file FILE]\n"
     "       verdane-check --help | --version\n"
     "Checks, as the wall's start would do them, every step before the wall of\n"
     "SITE-CODE shows its modules: the site table, the configuration file\n"
@@ -42,7 +44,10 @@ constexpr auto kUsage =
     "otherwise). Run it as the wall's user, with the wall's settings:\n"
     "VERDANE_PASSWORD_KEY_FILE (else $CREDENTIALS_DIRECTORY/verdane-password-key,\n"
     "else ~/.config/verdane/password.key), VERDANE_DATABASE, ODBCINI, ODBCSYSINI\n"
-    "and VERDANE_DATABASE_TIMEOUT (seconds to wait for the database, default 20).\n";
+    "and VERDANE_DATABASE_TIMEOUT (seconds to wait for the database, default 20).\n"
+    "With --remote it asks a running wall instead (URL as http://HOST:PORT, the\n"
+    "wall's [Remote] Listen; --token-file the file of its [Remote] TokenFile) and\n"
+    "ends with 0 only when that wall has started.\n";
 
 enum class Verdict { Ok, Warning, Failed };
 
@@ -448,6 +453,14 @@ int main(int argc, char** argv) {
     const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
     if (const auto code = program.answerStandardOption())
         return *code;
+    if (tools::asksRemoteCheck(program.arguments())) {
+        const std::optional<int> code =
+            tools::checkRemote(program.arguments(), [](int verdict, const QString& step,
+                                                       const QString& what, const QString& fix) {
+                report(Verdict(verdict), step, what, fix);
+            });
+        return code ? *code : program.usageError();
+    }
     const std::optional<Options> options = parse(program.arguments());
     if (!options)
         return program.usageError();

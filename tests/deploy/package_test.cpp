@@ -60,10 +60,12 @@ const QStringList kRequired{
     "/usr/share/man/man1/verdane-store-password.1.gz",
     "/usr/share/doc/verdane/examples/VerdaneDB.ini", "/usr/share/doc/verdane/changelog.gz",
     "/usr/share/doc/verdane/copyright",
+    // The remote status's server, loaded only when the configuration asks for it.
+    "/usr/lib/verdane/verdane-remote.so",
     // The licence of the font built into the program goes with it.
     "/usr/share/doc/verdane/inter-font-copyright"};
 // Where the package may put files at all.
-const QStringList kPlaces{"/usr/bin/verdane", "/usr/lib/systemd/user/verdane",
+const QStringList kPlaces{"/usr/bin/verdane", "/usr/lib/systemd/user/verdane", "/usr/lib/verdane/",
                           "/usr/share/man/man1/", "/usr/share/doc/verdane/"};
 
 void expectInstalledSet(const QSet<QString>& files, const char* where) {
@@ -99,8 +101,9 @@ TEST(Package, DebHoldsTheInstalledFilesAndNamesWhatTheProgramLoads) {
     EXPECT_TRUE(info.out.contains(" Version: " VERDANE_VERSION "\n")) << info.out.toStdString();
     const QString depends = info.out.section(" Depends: ", 1).section('\n', 0, 0);
     // The libraries dpkg-shlibdeps finds, and the plugins, tools and fonts it cannot see.
-    for (const char* p : {"libqt6core6", "libqt6gui6", "libqt6sql6 ", "libnettle8",
-                          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fontconfig"})
+    for (const char* p :
+         {"libqt6core6", "libqt6gui6", "libqt6sql6 ", "libqt6network6", "libnettle8",
+          "libqt6sql6-odbc", "libqt6sql6-sqlite", "unixodbc", "fontconfig"})
         EXPECT_TRUE(depends.contains(QLatin1String(p))) << p << " in: " << depends.toStdString();
     // The wall's font is built in; the whole font only serves names in other scripts.
     for (const char* p : {"gtest", "benchmark", "postgresql", "xvfb", "-dev", "fonts-inter"})

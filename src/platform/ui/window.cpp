@@ -584,4 +584,13 @@ bool ScreenWindow::render(const QRegion& region) {
     return true;
 }
 
+QImage ScreenWindow::shownImage() const {
+    QPaintDevice* device = m_surface->store().paintDevice();
+    if (!device || device->devType() != QInternal::Image || framesPainted() == 0)
+        return {};
+    const auto& image = *static_cast<const QImage*>(device);
+    return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                  image.format());
+}
+
 } // namespace ui

@@ -199,6 +199,10 @@ public:
     void show() override;
     // The screen the window is shown on.
     QScreen* screen() const;
+    // The pixels last put on the screen, read where they are (no copy, and no share that a
+    // later paint would have to copy away from); null where the surface is no image. Valid
+    // until the window paints again.
+    QImage shownImage() const;
 
 protected:
     bool render(const QRegion& region) override;
