@@ -15,6 +15,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/secrets.h"
+#include "platform/rtl/servicenotify.h"
 
 #include <QFileInfo>
 
@@ -168,6 +169,11 @@ int timeoutSeconds() {
                  .arg(qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT")),
              QStringLiteral("give a whole number of seconds above 0, or leave it unset for %1 s")
                  .arg(kDefaultDatabaseTimeoutSeconds));
+    // The wall refuses to start with a time-out its watchdog cannot wait for.
+    if (const QString conflict = timeoutWatchdogConflict(*seconds, rtl::serviceWatchdogMs());
+        !conflict.isEmpty())
+        fail(QStringLiteral("settings"), conflict,
+             QStringLiteral("raise WatchdogSec= and VERDANE_DATABASE_TIMEOUT together (README)"));
     return *seconds;
 }
 

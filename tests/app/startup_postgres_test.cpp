@@ -1,6 +1,7 @@
 // The startup through ODBC as in production, on the test PostgreSQL server over psqlODBC: site
 // KPA210 connects to the data source "KPA210" as user "Verdane" with the password the INI file
 // holds encrypted, and reads REFSTORE.LUTS there.
+#include "signalled_program.h"
 #include "startup_rig.h"
 
 #include "silent_listener.h"
@@ -12,6 +13,9 @@
 #include "platform/rtl/password.h"
 #include "platform/rtl/random.h"
 
+#include <QThread>
+
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -267,6 +271,30 @@ TEST_F(PostgresStartupTest, SessionEndedDuringTheLookupIsMadeAgainAndTheStartCom
     EXPECT_GE(endOfSequence, expectedRunMs(allCodes()) + 1'500);
     EXPECT_LE(endOfSequence, expectedRunMs(allCodes()) + 1'550);
     EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+}
+
+// A stop while the real program waits in a login that blocks (a server that never answers) ends
+// it as soon as the driver call returns, at its time-out, in order and without a second attempt.
+TEST_F(PostgresStartupTest, ASignalDuringABlockedLoginEndsTheProgramWhenTheDriverCallReturns) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment settings;
+    settings.insert("VERDANE_DATABASE_TIMEOUT", "3");
+    SignalledProgram program(folder.path(), {"SILENT", "0", "0"}, settings);
+    ASSERT_TRUE(program.waitFor("STATUS=connecting to SILENT", 60'000))
+        << program.errors().toStdString();
+    // Past the pause before the login, into the driver call.
+    QThread::msleep(1'200);
+    program.signal(SIGTERM);
+    int exitCode = -2;
+    ASSERT_TRUE(program.waitForExit(10'000, exitCode)) << "still running after the signal";
+    EXPECT_EQ(exitCode, 0) << program.errors().toStdString();
+    const QString printed = program.errors();
+    EXPECT_EQ(printed.count("status: connecting to SILENT"), 1) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("no answer from the database within 3 s"))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains("status: attempt 2")) << printed.toStdString();
+    EXPECT_TRUE(program.messages().contains("STOPPING=1"));
 }
 
 } // namespace
