@@ -139,8 +139,7 @@ void TVerdane1App::StartupSequence() {
         VerdaneUS = QString::fromLatin1(site->user);
     }
     // A login that waits longer than the watchdog allows gets the wall killed in a loop.
-    if (const QString conflict = timeoutWatchdogConflict(Data1->FDConnection1.timeoutSeconds(),
-                                                         rtl::serviceWatchdogMs());
+    if (const QString conflict = Data1->watchdogConflict(rtl::serviceWatchdogMs());
         !conflict.isEmpty())
         throw rtl::Error(conflict);
     Pause();

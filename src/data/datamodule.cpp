@@ -98,6 +98,12 @@ void TData1::OpenModuleNames() {
     QParam206.open();
 }
 
+QString TData1::watchdogConflict(std::uint64_t watchdogMs) const {
+    if (FDConnection1.backend() != db::Connection::Backend::Odbc)
+        return {};
+    return timeoutWatchdogConflict(FDConnection1.timeoutSeconds(), watchdogMs);
+}
+
 bool TData1::LocateSection(int code) {
     return QParam206.locate(u"LOOKUP", code);
 }

@@ -33,6 +33,9 @@ public:
     // Why the database settings (VERDANE_DATABASE, VERDANE_DATABASE_TIMEOUT) cannot be used, as
     // Connect() raises it; empty when they can.
     const QString& settingError() const { return m_settingError; }
+    // timeoutWatchdogConflict() for this connection's time-out over ODBC; the embedded database
+    // does not wait on anyone.
+    QString watchdogConflict(std::uint64_t watchdogMs) const;
 
 private:
     QString m_settingError;

@@ -169,11 +169,6 @@ int timeoutSeconds() {
                  .arg(qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT")),
              QStringLiteral("give a whole number of seconds above 0, or leave it unset for %1 s")
                  .arg(kDefaultDatabaseTimeoutSeconds));
-    // The wall refuses to start with a time-out its watchdog cannot wait for.
-    if (const QString conflict = timeoutWatchdogConflict(*seconds, rtl::serviceWatchdogMs());
-        !conflict.isEmpty())
-        fail(QStringLiteral("settings"), conflict,
-             QStringLiteral("raise WatchdogSec= and VERDANE_DATABASE_TIMEOUT together (README)"));
     return *seconds;
 }
 
@@ -193,6 +188,11 @@ public:
         configuration(ini);
         QString password = storedPassword(ini, m_siteKey).isEmpty() ? noPassword() : decrypted(ini);
         TData1 data;
+        // The wall refuses to start with a time-out its watchdog cannot wait for.
+        if (const QString conflict = data.watchdogConflict(rtl::serviceWatchdogMs());
+            !conflict.isEmpty())
+            fail(QStringLiteral("settings"), conflict,
+                 QStringLiteral("raise WatchdogSec= and VERDANE_DATABASE_TIMEOUT together"));
         dataSource(data.FDConnection1);
         connect(data, password, timeout);
         password.fill(QChar(0));

@@ -490,17 +490,27 @@ TEST(WatchdogTimeout, ATimeoutLongerThanHalfTheWatchdogIntervalIsRefused) {
     }
 }
 
-TEST_F(StartupTest, ATimeoutTheWatchdogCannotWaitForEndsTheStartBeforeAnyLogin) {
-    ScopedEnv timeout("VERDANE_DATABASE_TIMEOUT", QByteArray("70"));
-    ScopedEnv watchdog("WATCHDOG_USEC", QByteArray("60000000"));
-    ScopedEnv watchdogPid("WATCHDOG_PID", std::nullopt);
-    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+class WatchdogStartTest : public StartupRig {
+protected:
+    ScopedEnv timeout{"VERDANE_DATABASE_TIMEOUT", QByteArray("70")};
+    ScopedEnv watchdog{"WATCHDOG_USEC", QByteArray("60000000")};
+    ScopedEnv watchdogPid{"WATCHDOG_PID", std::nullopt};
+};
+
+TEST_F(WatchdogStartTest, ATimeoutTheWatchdogCannotWaitForEndsTheStartBeforeAnyLogin) {
+    runStartup(kKpa210Arguments, std::nullopt);
 
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains("time-out of 70 s")) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("watchdog interval of 60 s")) << errors[0].toStdString();
     EXPECT_EQ(dbTexts.size(), 1) << "no login tried";
-    EXPECT_FALSE(Data1->FDConnection1.connected());
+    EXPECT_NE(main.errorText(), nullptr) << "the box says it";
+}
+
+// The embedded database does not wait on anyone: its start is not refused.
+TEST_F(WatchdogStartTest, TheEmbeddedDatabaseStartsUnderAnyWatchdog) {
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+    expectCompleteRun(allCodes());
 }
 
 } // namespace
