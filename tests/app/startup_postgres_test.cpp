@@ -284,7 +284,7 @@ TEST_F(PostgresStartupTest, ASignalDuringABlockedLoginEndsTheProgramWhenTheDrive
     ASSERT_TRUE(program.waitFor("STATUS=connecting to SILENT", 60'000))
         << program.errors().toStdString();
     // Past the pause before the login, into the driver call.
-    QThread::msleep(1'200);
+    QThread::msleep(1'500);
     program.signal(SIGTERM);
     int exitCode = -2;
     ASSERT_TRUE(program.waitForExit(10'000, exitCode)) << "still running after the signal";
