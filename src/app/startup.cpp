@@ -252,16 +252,16 @@ void TVerdane1App::ScheduleReconnect(db::Failure failure) {
     reportStatus(QStringLiteral("attempt %1 to connect to %2 at %3")
                      .arg(m_connectAttempt + 1)
                      .arg(VerdaneDB, at));
+    // In one pass, so that a "%1" in the driver's words or the alias stays as it is.
+    const QString attempt = QString::number(m_connectAttempt);
+    const QString nextAttempt = QString::number(m_connectAttempt + 1);
     lblStartupStatus->setText(
-        (failure == db::Failure::NotInstalled
-             ? QStringLiteral("The ODBC driver or data source %1 is not installed (attempt %2: "
-                              "%3); attempt %4 at %5")
-                   .arg(VerdaneDB)
-             : QStringLiteral("No connection to the database (attempt %1: %2); attempt %3 at %4"))
-            .arg(m_connectAttempt)
-            .arg(m_lastCause)
-            .arg(m_connectAttempt + 1)
-            .arg(at));
+        failure == db::Failure::NotInstalled
+            ? QStringLiteral("The ODBC driver or data source %1 is not installed (attempt %2: "
+                             "%3); attempt %4 at %5")
+                  .arg(VerdaneDB, attempt, m_lastCause, nextAttempt, at)
+            : QStringLiteral("No connection to the database (attempt %1: %2); attempt %3 at %4")
+                  .arg(attempt, m_lastCause, nextAttempt, at));
     // The wall keeps telling the time while it waits for its database.
     Overview1->ClockTimer->setEnabled(true);
     Overview1->DayTimer->setEnabled(true);
