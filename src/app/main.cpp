@@ -1,7 +1,7 @@
 // Program entry: exactly three arguments (site code and two integers) or no window at all;
 // `--help` and `--version` alone are answered and end with 0 like any other count but three.
-// A service manager is told when the first frame is up and, while the loop turns, that the
-// program is alive.
+// A service manager is told when the first frame is up, while the loop turns that the program
+// is alive, and that it is stopping when it ends in order.
 #include "mainwindow.h"
 #include "replacedprogram.h"
 #include "siteconfig.h"
@@ -91,12 +91,9 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return line.contains(QLatin1String("display"), Qt::CaseInsensitive);
     });
     if (display)
-        std::fprintf(stderr, "verdane: cannot open %s\n", qUtf8Printable(displayName()));
+        reportFatal(QStringLiteral("cannot open ") + displayName());
     else
-        std::fprintf(
-            stderr, "verdane: %s\n",
-            qUtf8Printable(held.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : held.last()));
-    std::fflush(stderr);
+        reportFatal(held.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : held.last());
     std::_Exit(1);
 }
 
@@ -135,10 +132,9 @@ ui::ScreenOptions screenOptions() {
     else if (number && factor > 0)
         options.fixedScale = factor;
     else if (!scale.isEmpty())
-        std::fprintf(stderr,
-                     "VERDANE_SCALE=%s is neither \"off\" nor a positive number; the "
-                     "wall is fitted to the screen\n",
-                     scale.constData());
+        reportWarning(QStringLiteral("VERDANE_SCALE=%1 is neither \"off\" nor a positive number; "
+                                     "the wall is fitted to the screen")
+                          .arg(QString::fromLocal8Bit(scale)));
     return options;
 }
 
@@ -165,10 +161,20 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     const std::unique_ptr<QGuiApplication> qtApp = makeGuiApplication(argv[0]);
     reportStarting();
+    // Every orderly end passes here: main returning, and "Shutdown Verdane", which exits.
+    std::atexit([] { rtl::serviceNotify("STOPPING=1"); });
+    keyFileWarning = [](const QString& warning) {
+        reportWarning(QStringLiteral("the password key file %1; make it readable by its owner "
+                                     "only (chmod 600)")
+                          .arg(warning));
+    };
     ui::Application app;
     ui::ScreenSaverInhibitor awake;
-    // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag.
+    // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag. The
+    // start, and any other sequence, stops at its next wait once the loop is asked to end.
     ui::TerminationSignals terminate([&] {
+        rtl::serviceNotify("STOPPING=1");
+        reportStatus(QStringLiteral("stopping"));
         awake.restore();
         app.post([&] { app.quit(0); });
     });

@@ -4,6 +4,8 @@
 
 #include "wall/verdane.h"
 
+#include "platform/db/connection.h"
+
 class TVerdane1App : public TVerdane1 {
 public:
     TVerdane1App();
@@ -19,20 +21,26 @@ public:
     }
 
 private:
+    // The step pause; raises StartAbandoned (startup.cpp) once the program is asked to end.
     void Pause();
+    void StartupSequence();
     void NameSection(int code);
     // The start from its connection on: run by the first tick of StartupTimer and again by
-    // ReconnectTimer, until the database answers or refuses the login.
-    void StartupConnection();
+    // ReconnectTimer, until the database answers or refuses the login; run once more at once
+    // when the session ended during the lookup (`afterLostSession` for that run).
+    void StartupConnection(bool afterLostSession = false);
     // The states of the start's connection, each where the screen shows it.
     void ShowConnecting();
-    void ShowConnectionFailed(const QString& message);
-    void ScheduleReconnect();
+    void ShowConnectionFailed(db::Failure failure, const QString& message);
+    void ScheduleReconnect(db::Failure failure);
+    void ShowSessionLost();
     void ShowLoginRefused();
+    void ShowSettingError();
     void ShowConnected();
     void FinishStartup();
 
     int m_connectAttempt = 0; // attempts of this start so far
+    QString m_lastCause;      // of the last failed attempt, in a few words
 
     ui::Rectangle* m_errorBox = nullptr;
     ui::Label* m_errorText = nullptr;

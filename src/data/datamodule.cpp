@@ -5,12 +5,6 @@
 
 TData1* Data1 = nullptr;
 
-namespace {
-
-// A server that takes the connection and never answers would otherwise hold the start for ever.
-
-} // namespace
-
 std::optional<int> databaseTimeoutSeconds() {
     const QString setting = qEnvironmentVariable("VERDANE_DATABASE_TIMEOUT");
     if (setting.isEmpty())
@@ -20,6 +14,22 @@ std::optional<int> databaseTimeoutSeconds() {
     if (!isNumber || seconds <= 0)
         return std::nullopt;
     return seconds;
+}
+
+QString timeoutWatchdogConflict(int timeoutSeconds, std::uint64_t watchdogMs) {
+    if (watchdogMs == 0 || std::uint64_t(timeoutSeconds) * 1000 <= watchdogMs / 2)
+        return {};
+    const auto seconds = [](std::uint64_t ms) {
+        return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000);
+    };
+    return QStringLiteral("the database time-out of %1 s (VERDANE_DATABASE_TIMEOUT) does not fit "
+                          "within half the watchdog interval of %2 s (WatchdogSec= of the unit): "
+                          "a login that waits that long gets the wall killed by the watchdog; "
+                          "give the watchdog at least %3 s or the time-out at most %4 s")
+        .arg(timeoutSeconds)
+        .arg(seconds(watchdogMs))
+        .arg(std::uint64_t(timeoutSeconds) * 2)
+        .arg(watchdogMs / 2000);
 }
 
 TData1::TData1() : QParam206(FDConnection1), QEventlog_Recent(FDConnection1) {
@@ -86,6 +96,12 @@ void TData1::Connect(const QString& alias, const QString& user, const QString& p
 void TData1::OpenModuleNames() {
     QParam206.close();
     QParam206.open();
+}
+
+QString TData1::watchdogConflict(std::uint64_t watchdogMs) const {
+    if (FDConnection1.backend() != db::Connection::Backend::Odbc)
+        return {};
+    return timeoutWatchdogConflict(FDConnection1.timeoutSeconds(), watchdogMs);
 }
 
 bool TData1::LocateSection(int code) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class TData1 {
@@ -29,6 +30,12 @@ public:
     bool LocateSection(int code);
     // RESPONSE of the row found last.
     QString QParam206RESPONSE() const;
+    // Why the database settings (VERDANE_DATABASE, VERDANE_DATABASE_TIMEOUT) cannot be used, as
+    // Connect() raises it; empty when they can.
+    const QString& settingError() const { return m_settingError; }
+    // timeoutWatchdogConflict() for this connection's time-out over ODBC; the embedded database
+    // does not wait on anyone.
+    QString watchdogConflict(std::uint64_t watchdogMs) const;
 
 private:
     QString m_settingError;
@@ -41,3 +48,8 @@ extern TData1* Data1;
 // kDefaultDatabaseTimeoutSeconds when unset; none when it is not a whole number above 0.
 inline constexpr int kDefaultDatabaseTimeoutSeconds = 20;
 std::optional<int> databaseTimeoutSeconds();
+// Empty when a database call that waits `timeoutSeconds` fits within half the watchdog interval
+// `watchdogMs` (0: no watchdog); else the error naming both. The loop pings the watchdog every
+// half interval and a blocking call holds the ping back, so a longer wait gets the wall killed
+// in the middle of every slow login, and started again into the same wait.
+QString timeoutWatchdogConflict(int timeoutSeconds, std::uint64_t watchdogMs);

@@ -16,6 +16,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/secrets.h"
+#include "platform/rtl/servicenotify.h"
 
 #include <QFileInfo>
 
@@ -194,6 +195,11 @@ public:
         QString password = storedPassword(ini, m_siteKey).isEmpty() ? noPassword() : decrypted(ini);
         display(ini);
         TData1 data;
+        // The wall refuses to start with a time-out its watchdog cannot wait for.
+        if (const QString conflict = data.watchdogConflict(rtl::serviceWatchdogMs());
+            !conflict.isEmpty())
+            fail(QStringLiteral("settings"), conflict,
+                 QStringLiteral("raise WatchdogSec= and VERDANE_DATABASE_TIMEOUT together"));
         dataSource(data.FDConnection1);
         connect(data, password, timeout);
         password.fill(QChar(0));

@@ -6,5 +6,6 @@
 
 // Waits `duration` milliseconds on the user-interface thread, dispatching messages meanwhile.
 // Time spent in handlers dispatched during the wait counts against it. A negative duration
-// waits no time, like zero.
+// waits no time, like zero. Once the application loop has been asked to quit, it returns after
+// the dispatch in progress.
 void DelayWithMessages(std::int32_t duration);

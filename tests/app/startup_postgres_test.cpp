@@ -1,6 +1,7 @@
 // The startup through ODBC as in production, on the test PostgreSQL server over psqlODBC: site
 // KPA210 connects to the data source "KPA210" as user "Verdane" with the password the INI file
 // holds encrypted, and reads REFSTORE.LUTS there.
+#include "signalled_program.h"
 #include "startup_rig.h"
 
 #include "silent_listener.h"
@@ -11,6 +12,11 @@
 
 #include "platform/rtl/password.h"
 #include "platform/rtl/random.h"
+
+#include <QThread>
+
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -99,8 +105,8 @@ TEST_F(PostgresStartupTest, ServerDownAtTheStartIsReachedWhenItComesBack) {
     EXPECT_TRUE(refused.contains("Connection refused")) << refused.toStdString();
     EXPECT_TRUE(main.ReconnectTimer->isEnabled());
     EXPECT_TRUE(main.PanelAccess->isVisible());
-    EXPECT_TRUE(main.lblStartupStatus->text().startsWith("No connection to the database (attempt "
-                                                         "1); attempt 2 at "))
+    EXPECT_TRUE(main.lblStartupStatus->text().startsWith(
+        "No connection to the database (attempt 1: Connection refused); attempt 2 at "))
         << main.lblStartupStatus->text().toStdString();
 
     runUntil(120'000);
@@ -135,8 +141,8 @@ TEST_F(PostgresStartupTest, SilentServerEndsTheLoginAfterTheTimeoutAndIsTriedAga
     EXPECT_TRUE(main.PanelAccess->isVisible());
     EXPECT_TRUE(namedOrder.empty());
     EXPECT_TRUE(main.ReconnectTimer->isEnabled());
-    EXPECT_TRUE(main.lblStartupStatus->text().startsWith("No connection to the database (attempt "
-                                                         "1); attempt 2 at "))
+    EXPECT_TRUE(main.lblStartupStatus->text().startsWith(
+        "No connection to the database (attempt 1: no answer from the database within 2 s: "))
         << main.lblStartupStatus->text().toStdString();
 }
 
@@ -178,20 +184,117 @@ TEST_F(PostgresStartupTest, WrongPasswordIsNotTriedAgainAndTheScreenSaysWhatToDo
     EXPECT_EQ(dbTexts.size(), 3) << "one attempt only";
     EXPECT_FALSE(main.ReconnectTimer->isEnabled());
     EXPECT_EQ(main.lblStartupStatus->text(),
-              "The database refused the user name or password: correct the password in "
-              "VerdaneDB.ini, then restart Verdane");
+              "The database refused the user name or password (attempt 1): correct the password "
+              "in VerdaneDB.ini, then restart Verdane");
     EXPECT_TRUE(main.PanelAccess->isVisible());
 }
 
-TEST_F(PostgresStartupTest, MissingTableEndsInTheTopLevelHandler) {
-    server->runSql("drop table refstore.luts;\n");
+// The table is not there when the wall starts (a database being set up): tried again like an
+// outage, and the start completes once the table has been made and granted.
+TEST_F(PostgresStartupTest, MissingTableIsTriedAgainUntilItIsThere) {
+    server->runSql("alter table refstore.luts rename to luts_rows;\n");
+    app.postAt(kStartTick + 6'000,
+               [&] { server->runSql("alter table refstore.luts_rows rename to luts;\n"); });
     storePassword(kRolePassword);
-    StderrCapture capture;
     runStartup(kKpa210Arguments, std::nullopt);
 
-    expectLookupErrorInTheTopLevelHandler(capture.finish());
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.contains("luts") && shown.contains("does not exist")) << shown.toStdString();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    EXPECT_FALSE(Data1->FDConnection1.connected()) << "closed until the next attempt";
+
+    runUntil(60'000);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+}
+
+// The server ends the wall's session 1.5 s into a slow lookup (pg_terminate_backend, as an
+// administrator, a fast shutdown or an idle-session killer does): the wall logs in again at once,
+// runs the lookup again and completes its start.
+TEST_F(PostgresStartupTest, SessionEndedDuringTheLookupIsMadeAgainAndTheStartCompletes) {
+    storePassword(kRolePassword);
+    server->runSql("alter table refstore.luts rename to luts_rows;\n"
+                   "create view refstore.luts as\n"
+                   "  select l.* from refstore.luts_rows l, pg_sleep(4);\n"
+                   "grant select on refstore.luts to \"Verdane\";\n");
+    // In real time, beside the start, which is blocked in the lookup while this runs: wait for
+    // the wall's lookup to be under way, let it run 1.5 s, end its session, then make the table
+    // fast again for the lookup that follows.
+    std::string killer;
+    std::thread kill([&] {
+        try {
+            server->runSql(
+                "do $$\n"
+                "declare lookup int;\n"
+                "begin\n"
+                "  for i in 1..600 loop\n"
+                "    perform pg_stat_clear_snapshot();\n"
+                "    select pid into lookup from pg_stat_activity\n"
+                "      where usename = 'Verdane' and state = 'active' and query ilike '%luts%';\n"
+                "    exit when lookup is not null;\n"
+                "    perform pg_sleep(0.05);\n"
+                "  end loop;\n"
+                "  if lookup is null then raise exception 'no lookup of the wall seen'; end if;\n"
+                "  perform pg_sleep(1.5);\n"
+                "  perform pg_terminate_backend(lookup);\n"
+                "end $$;\n"
+                "drop view refstore.luts;\n"
+                "alter table refstore.luts_rows rename to luts;\n");
+        } catch (const std::exception& e) {
+            killer = e.what();
+        }
+    });
+    StderrCapture capture;
+    runStartup(kKpa210Arguments, std::nullopt);
+    kill.join();
+    const QString printed = capture.finish();
+
+    ASSERT_EQ(killer, "");
+    EXPECT_TRUE(printed.contains("database error: FATAL: terminating connection due to "
+                                 "administrator command"))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains("status: the session with KPA210 ended during the lookup: "
+                                 "connecting again"))
+        << printed.toStdString();
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_EQ(main.CurrentSec, kOverviewSection);
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+    EXPECT_FALSE(main.ReconnectTimer->isEnabled()) << "made again at once, not after a pause";
+    // The second attempt's three pauses on top of a run without a failure.
+    EXPECT_GE(endOfSequence, expectedRunMs(allCodes()) + 1'500);
+    EXPECT_LE(endOfSequence, expectedRunMs(allCodes()) + 1'550);
+    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+}
+
+// A stop while the real program waits in a login that blocks (a server that never answers) ends
+// it as soon as the driver call returns, at its time-out, in order and without a second attempt.
+TEST_F(PostgresStartupTest, ASignalDuringABlockedLoginEndsTheProgramWhenTheDriverCallReturns) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcessEnvironment settings;
+    settings.insert("VERDANE_DATABASE_TIMEOUT", "3");
+    SignalledProgram program(folder.path(), {"SILENT", "0", "0"}, settings);
+    ASSERT_TRUE(program.waitFor("STATUS=connecting to SILENT", 60'000))
+        << program.errors().toStdString();
+    // Past the pause before the login, into the driver call.
+    QThread::msleep(1'500);
+    program.signal(SIGTERM);
+    int exitCode = -2;
+    ASSERT_TRUE(program.waitForExit(10'000, exitCode)) << "still running after the signal";
+    EXPECT_EQ(exitCode, 0) << program.errors().toStdString();
+    const QString printed = program.errors();
+    EXPECT_EQ(printed.count("status: connecting to SILENT"), 1) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("no answer from the database within 3 s"))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains("status: attempt 2")) << printed.toStdString();
+    EXPECT_TRUE(program.messages().contains("STOPPING=1"));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -257,22 +256,6 @@ void StartupRig::expectConnectionFailureShown() const {
     EXPECT_FALSE(Data1->FDConnection1.connected());
     EXPECT_FALSE(Data1->QParam206.active()) << "never opened";
     EXPECT_GE(endOfSequence, 3450u) << "the pause after the failed connection";
-    EXPECT_TRUE(main.TimerStartupProgress->isEnabled());
-}
-
-void StartupRig::expectLookupErrorInTheTopLevelHandler(const QString& printed) const {
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].contains("QParam206")) << errors[0].toStdString();
-    const QStringList reported = printed.split('\n').filter(QRegularExpression("^verdane: "));
-    EXPECT_EQ(reported, QStringList{"verdane: " + errors[0]}) << printed.toStdString();
-    ASSERT_NE(main.errorText(), nullptr);
-    EXPECT_EQ(main.errorText()->text(), errors[0]);
-    EXPECT_EQ(main.children().back().get(), main.errorText()->parent()) << "the box is in front";
-    expectStoppedUnderTheOverlay();
-    EXPECT_TRUE(Data1->FDConnection1.connected());
-    EXPECT_EQ(dbTexts.back(), Overview1->lblDBName->text());
-    EXPECT_NE(dbTexts.back(), main.VerdaneNM + " connected") << "the open's message stays";
-    EXPECT_GE(endOfSequence, 3950u) << "the pause after the failed open";
     EXPECT_TRUE(main.TimerStartupProgress->isEnabled());
 }
 

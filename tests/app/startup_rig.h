@@ -87,9 +87,6 @@ protected:
     // The connection failed: its message replaced "connecting...", and the sequence stopped after
     // the pause that follows, without an error for the top-level handler.
     void expectConnectionFailureShown() const;
-    // The open failed and the first lookup, on the closed query, reached the top-level handler:
-    // one line in `printed` (standard error), the box in front, the open's message left shown.
-    void expectLookupErrorInTheTopLevelHandler(const QString& printed) const;
     // Runs on to 95 s: the bar fills by the clock and stays full, the overlay stays.
     void expectBarFillsUnderTheOverlay();
 

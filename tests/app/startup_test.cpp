@@ -1,9 +1,13 @@
 // The whole startup against SQLite files on the manual clock: a complete run, the naming order
-// with codes missing or doubled, the pace of the progress bar, and the runs that stop under the
-// overlay because the database or its table is missing.
+// with codes missing or doubled, the pace of the progress bar, the runs that wait under the
+// overlay and try again because the database, its table or its driver is missing, the start
+// stopped where it is when the program is asked to end, and the lines it writes about its
+// configuration.
 #include "startup_rig.h"
 
 #include "app/siteconfig.h"
+
+#include "data/datamodule.h"
 
 #include "modules/modules.h"
 #include "modules/overview.h"
@@ -163,13 +167,16 @@ TEST_F(StartupTest, DurationBelowTheBarWidthLeavesTheBarEmpty) {
     EXPECT_EQ(iniValue("Startup", "ProgressTime"), "0");
 }
 
-TEST_F(StartupTest, MissingDatabaseFileIsShownAndTheOverlayStaysWhileTheBarFills) {
+TEST_F(StartupTest, MissingDatabaseFileIsShownAndTriedAgainWhileTheBarFills) {
     writeFile(iniPath(), "[Startup]\nMilliseconds=90000\n");
     runStartup(kKpa210Arguments, missingSqliteDatabase());
 
-    expectConnectionFailureShown();
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.contains(folderPath("missing.sqlite"))) << shown.toStdString();
+    EXPECT_EQ(dbTexts.mid(1), (QStringList{"Lakemont/KPA210 connecting...", shown}));
+    EXPECT_TRUE(errors.empty());
+    expectWaitingUnderTheOverlay();
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
     EXPECT_EQ(iniValue("Startup", "Milliseconds"), "90000") << "not updated";
     EXPECT_EQ(iniValue("Startup", "ProgressBar"), "1420");
     EXPECT_EQ(iniValue("Startup", "ProgressTime"), "63");
@@ -180,9 +187,14 @@ TEST_F(StartupTest, UnknownDatabaseSettingIsAConnectionErrorNotAnOdbcAttempt) {
     runStartup(kKpa210Arguments, "sqlte:/tmp/typo.sqlite");
 
     expectConnectionFailureShown();
+    runUntil(30 * 60'000);
+    EXPECT_EQ(dbTexts.size(), 3) << "one attempt only";
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.startsWith("VERDANE_DATABASE=sqlte:/tmp/typo.sqlite is not understood"))
         << shown.toStdString();
+    EXPECT_FALSE(main.ReconnectTimer->isEnabled()) << "a setting does not mend itself";
+    EXPECT_EQ(main.lblStartupStatus->text(), "A database setting is not understood (see Current "
+                                             "Settings): correct it, then restart Verdane");
 }
 
 TEST_F(StartupTest, MalformedTimeoutSettingIsAConnectionErrorNamingIt) {
@@ -195,19 +207,36 @@ TEST_F(StartupTest, MalformedTimeoutSettingIsAConnectionErrorNamingIt) {
                                                       "understood")
                                            .arg(value)))
             << message.toStdString();
-        EXPECT_EQ(db::classifyFailure(message), db::Failure::Other) << "not tried again";
+        EXPECT_EQ(data.settingError(), message) << "known as a setting, not tried again";
     }
 }
 
-TEST_F(StartupTest, MissingTableShowsTheQueryErrorThenTheLookupEndsInTheTopLevelHandler) {
-    const QString empty = folderPath("empty.sqlite"); // an SQLite database without tables
-    writeFile(empty, {});
-    StderrCapture capture;
-    runStartup(kKpa210Arguments, "sqlite:" + empty);
+// The lookup cannot run because the table is not there (yet): that is shown and tried again,
+// like an outage, and the start completes once the table has been made; it never ends in an
+// error about the query.
+TEST_F(StartupTest, MissingTableIsShownAndTheStartCompletesOnceItIsThere) {
+    const QString file = folderPath("luts.sqlite"); // an SQLite database without tables
+    writeFile(file, {});
+    app.postAt(kStartTick + 12'000, [&] { writeSqliteLuts(file, moduleNameRows(allCodes())); });
+    runStartup(kKpa210Arguments, "sqlite:" + file);
 
-    expectLookupErrorInTheTopLevelHandler(capture.finish());
     const QString shown = Overview1->lblDBName->text();
     EXPECT_TRUE(shown.contains("no such table", Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_TRUE(errors.empty());
+    expectWaitingUnderTheOverlay();
+    EXPECT_TRUE(main.ReconnectTimer->isEnabled());
+    EXPECT_EQ(main.lblStartupStatus->text().toStdString(),
+              QStringLiteral("No connection to the database (attempt 1: %1); attempt 2 at 13:58:08")
+                  .arg(db::failureCause(shown))
+                  .toStdString());
+
+    runUntil(120'000);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
 }
 
 // The connection error shown whole: wrapped inside the "Current Settings" tile, in a smaller font
@@ -251,26 +280,25 @@ TEST_F(LongErrorTest, ConnectionErrorIsWrappedWholeInsideTheSettingsTile) {
         << shown.toStdString() << " at " << text.size;
 }
 
-// An ODBC data source that is not registered (yet): the failure may pass, so the connection is
-// tried again, 5 s after the first failure, then after pauses doubling up to 5 minutes, while the
-// overlay says which attempt comes when and the overview's clocks run.
-TEST_F(StartupTest, MissingDataSourceIsTriedAgainAfterPausesDoublingUpToFiveMinutes) {
-    const QString emptyIni = folderPath("odbc.ini");
-    writeFile(emptyIni, {});
-    ScopedEnv odbcIni("ODBCINI", QFile::encodeName(emptyIni));
-    ScopedEnv odbcSysIni("ODBCSYSINI", QFile::encodeName(folderPath({})));
+// A failure that may pass (here the database file is not there yet) is tried again, 5 s after
+// the first failure, then after pauses doubling up to 5 minutes, while the overlay says which
+// attempt failed why and which comes when, and the overview's clocks run.
+TEST_F(StartupTest, FailureThatMayPassIsTriedAgainAfterPausesDoublingUpToFiveMinutes) {
     std::vector<std::uint64_t> retries; // virtual ms when each later attempt began
     QStringList shownBefore;            // the overlay's text as each later attempt began
+    QStringList shownWhileConnecting;   // the overlay's text in the pause before each attempt
     main.ReconnectTimer->onTimer = [&](ui::Timer& t) {
         retries.push_back(time.elapsed());
         shownBefore << main.lblStartupStatus->text();
+        app.postAt(rtl::clock().tickCount() + 100,
+                   [&] { shownWhileConnecting << main.lblStartupStatus->text(); });
         main.ReconnectTimerTimer(t);
     };
-    runStartup(kKpa210Arguments, std::nullopt);
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
 
-    // The first failure looks as it always did, with the next attempt announced.
     const QString shown = Overview1->lblDBName->text();
-    EXPECT_TRUE(shown.contains("Data source name not found")) << shown.toStdString();
+    const QString cause = db::failureCause(shown);
+    EXPECT_FALSE(cause.isEmpty());
     EXPECT_EQ(dbTexts.mid(1), (QStringList{"Lakemont/KPA210 connecting...", shown}));
     EXPECT_TRUE(errors.empty());
     expectWaitingUnderTheOverlay();
@@ -289,10 +317,16 @@ TEST_F(StartupTest, MissingDataSourceIsTriedAgainAfterPausesDoublingUpToFiveMinu
         SCOPED_TRACE("attempt " + std::to_string(k + 2));
         EXPECT_EQ(retries[k], expected);
         EXPECT_EQ(shownBefore[qsizetype(k)],
-                  QStringLiteral("No connection to the database (attempt %1); attempt %2 at %3")
+                  QStringLiteral("No connection to the database (attempt %1: %2); attempt %3 at %4")
                       .arg(k + 1)
+                      .arg(cause)
                       .arg(k + 2)
                       .arg(at(expected)));
+        EXPECT_EQ(shownWhileConnecting[qsizetype(k)],
+                  QStringLiteral("Connecting to the database (attempt %1; attempt %2: %3)")
+                      .arg(k + 2)
+                      .arg(k + 1)
+                      .arg(cause));
         // Each attempt shows "connecting..." and pauses twice before it fails again.
         expected += 1000 + std::min<std::uint64_t>(5000ULL << (k + 1), 300'000);
     }
@@ -303,6 +337,180 @@ TEST_F(StartupTest, MissingDataSourceIsTriedAgainAfterPausesDoublingUpToFiveMinu
     const std::uint64_t lastClockTick =
         endOfSequence + (time.elapsed() - endOfSequence) / 1000 * 1000;
     EXPECT_EQ(Overview1->ClockTime->text(), at(lastClockTick));
+}
+
+// The driver manager has no such data source, or no such driver (both are the same text), or the
+// driver's library is not there: software to install, looked for again at the longest pause,
+// and the message says what to install.
+// The driver manager keeps what it read of a data source for a while, by its name and not by
+// the file: each case has a site of its own.
+struct NotInstalledCase {
+    const char* site;    // an alias of its own name
+    const char* odbcIni; // the data sources the driver manager reads
+    const char* driverText;
+    const char* advice;
+};
+
+const NotInstalledCase kNotInstalledCases[] = {
+    {"NODATASOURCE", "", "Data source name not found",
+     "register the data source NODATASOURCE in odbc.ini and its driver in odbcinst.ini"},
+    {"NODRIVER", "[NODRIVER]\nDriver=IBM DB2 ODBC DRIVER\n", "Data source name not found",
+     "register the data source NODRIVER in odbc.ini and its driver in odbcinst.ini"},
+    {"NOLIBRARY", "[NOLIBRARY]\nDriver=/opt/ibm/clidriver/lib/libdb2o.so\n",
+     "Can't open lib '/opt/ibm/clidriver/lib/libdb2o.so'",
+     "install the database's ODBC driver (on DB2 the IBM Data Server Driver for ODBC and CLI)"},
+};
+
+void PrintTo(const NotInstalledCase& c, std::ostream* out) {
+    *out << c.site;
+}
+
+class NotInstalledTest : public StartupTest,
+                         public ::testing::WithParamInterface<NotInstalledCase> {};
+
+TEST_P(NotInstalledTest, IsTriedAgainAtTheLongestPauseSayingWhatToInstall) {
+    const NotInstalledCase& c = GetParam();
+    const QString odbcIni = folderPath("odbc.ini");
+    writeFile(odbcIni, c.odbcIni);
+    writeFile(folderPath("odbcinst.ini"), {});
+    ScopedEnv odbcIniSetting("ODBCINI", QFile::encodeName(odbcIni));
+    ScopedEnv odbcSysIni("ODBCSYSINI", QFile::encodeName(folderPath({})));
+    std::vector<std::uint64_t> retries;
+    main.ReconnectTimer->onTimer = [&](ui::Timer& t) {
+        retries.push_back(time.elapsed());
+        main.ReconnectTimerTimer(t);
+    };
+    StderrCapture capture;
+    runStartup({c.site, "0", "0"}, std::nullopt);
+
+    const QString shown = Overview1->lblDBName->text();
+    EXPECT_TRUE(shown.contains(c.driverText)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.advice)) << shown.toStdString();
+    EXPECT_TRUE(main.lblStartupStatus->text().startsWith(
+        QStringLiteral("The ODBC driver or data source %1 is not installed (attempt 1: ")
+            .arg(c.site)))
+        << main.lblStartupStatus->text().toStdString();
+    const QString next = QDateTime(QDate(2019, 5, 5), QTime(13, 58, 0))
+                             .addMSecs(qint64(endOfSequence) + 300'000)
+                             .toString("HH:mm:ss");
+    EXPECT_TRUE(main.lblStartupStatus->text().endsWith("); attempt 2 at " + next))
+        << main.lblStartupStatus->text().toStdString();
+    expectWaitingUnderTheOverlay();
+
+    runUntil(16 * 60'000);
+    EXPECT_EQ(retries, (std::vector<std::uint64_t>{endOfSequence + 300'000, endOfSequence + 601'000,
+                                                   endOfSequence + 902'000}));
+    const QString printed = capture.finish();
+    EXPECT_TRUE(printed.contains("database error: " + shown.simplified())) << printed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Odbc, NotInstalledTest, ::testing::ValuesIn(kNotInstalledCases),
+                         [](const auto& info) { return std::string(info.param.site); });
+
+// Asked to end (a termination signal, the window closed) at any moment of the start, the
+// sequence stops at once where it is: no further step, database call or write, no record of a
+// start, and the loop is free to end.
+class EndDuringTheStartTest : public StartupRig,
+                              public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(EndDuringTheStartTest, StopsTheSequenceAtOnce) {
+    const std::uint64_t quitAt = GetParam();
+    const QString database = sqliteDatabase(moduleNameRows(allCodes()));
+    std::vector<int> namedBefore;
+    QStringList dbTextsBefore;
+    app.postAt(kStartTick + quitAt, [&] {
+        namedBefore = namedOrder;
+        dbTextsBefore = dbTexts;
+        app.quit(0);
+    });
+    runStartup(kKpa210Arguments, database);
+
+    EXPECT_EQ(endOfSequence, quitAt) << "no more virtual time passed";
+    // A fade under way runs out without its pauses, and its module is named.
+    EXPECT_LE(namedOrder.size(), namedBefore.size() + 1);
+    EXPECT_EQ(dbTexts, dbTextsBefore);
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    EXPECT_TRUE(iniValue("Startup", "Finished").isNull()) << "no record of a start";
+    EXPECT_FALSE(main.ReconnectTimer->isEnabled());
+}
+
+// In the first zoom, in the pause after the configuration, in the pause after the login, while
+// the overview is named, while a module fades in, in the last zoom.
+INSTANTIATE_TEST_SUITE_P(Moments, EndDuringTheStartTest,
+                         ::testing::Values(1'050, 2'300, 3'300, 5'200, 8'700,
+                                           expectedRunMs(allCodes()) - 60));
+
+// One line names the configuration file the start read, or says it made it; without a stored
+// password a warning names the file and says the login goes out with an empty password.
+TEST_F(StartupTest, SaysItMadeTheConfigurationFileAndThatNoPasswordIsStored) {
+    StderrCapture capture;
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+    const QStringList lines = capture.finish().split('\n');
+    EXPECT_EQ(lines.filter("status: configuration").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("status: configuration file created: " + iniPath()), 1);
+    EXPECT_EQ(lines.count("warning: " + iniPath() +
+                          " holds no password for site KPA210 under [Databases]: the login goes "
+                          "out with an empty password"),
+              1)
+        << lines.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, SaysWhichConfigurationFileItReadAndNoWarningWithAStoredPassword) {
+    writeKey(kPasswordKey);
+    writeFile(iniPath(),
+              "[Databases]\nkpa210=" + opensslStoredPassword("pw", kPasswordKey).toUtf8() + "\n");
+    StderrCapture capture;
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+    const QStringList lines = capture.finish().split('\n');
+    EXPECT_EQ(lines.filter("status: configuration").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("status: configuration read from " + iniPath()), 1);
+    EXPECT_EQ(lines.filter("holds no password").size(), 0) << lines.join('\n').toStdString();
+}
+
+// A database time-out that does not fit within half the watchdog's interval would get the wall
+// killed in every slow login: refused at the start, naming both values, with no login tried.
+TEST(WatchdogTimeout, ATimeoutLongerThanHalfTheWatchdogIntervalIsRefused) {
+    const struct {
+        int seconds;
+        std::uint64_t watchdogMs;
+        bool refused;
+    } cases[] = {{20, 60'000, false}, {30, 60'000, false},  {31, 60'000, true}, {70, 60'000, true},
+                 {70, 0, false},      {70, 140'000, false}, {1, 1'500, true}};
+    for (const auto& c : cases) {
+        const QString error = timeoutWatchdogConflict(c.seconds, c.watchdogMs);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.seconds << " s, " << c.watchdogMs << " ms";
+        if (error.isEmpty())
+            continue;
+        EXPECT_TRUE(error.contains(QStringLiteral("time-out of %1 s").arg(c.seconds)))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("watchdog interval of %1 s").arg(double(c.watchdogMs) / 1000)))
+            << error.toStdString();
+    }
+}
+
+class WatchdogStartTest : public StartupRig {
+protected:
+    ScopedEnv timeout{"VERDANE_DATABASE_TIMEOUT", QByteArray("70")};
+    ScopedEnv watchdog{"WATCHDOG_USEC", QByteArray("60000000")};
+    ScopedEnv watchdogPid{"WATCHDOG_PID", std::nullopt};
+};
+
+TEST_F(WatchdogStartTest, ATimeoutTheWatchdogCannotWaitForEndsTheStartBeforeAnyLogin) {
+    runStartup(kKpa210Arguments, std::nullopt);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("time-out of 70 s")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("watchdog interval of 60 s")) << errors[0].toStdString();
+    EXPECT_EQ(dbTexts.size(), 1) << "no login tried";
+    EXPECT_NE(main.errorText(), nullptr) << "the box says it";
+}
+
+// The embedded database does not wait on anyone: its start is not refused.
+TEST_F(WatchdogStartTest, TheEmbeddedDatabaseStartsUnderAnyWatchdog) {
+    runStartup(kKpa210Arguments, sqliteDatabase(moduleNameRows(allCodes())));
+    expectCompleteRun(allCodes());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The notification protocol against a socket of the test's own: the datagrams as sent, the
 // watchdog settings of the environment, the loop's pings at their interval that stop while a
-// handler blocks, and the status lines that go to standard error and to the socket at once.
+// handler blocks, and the status lines that go to standard error and to the socket at once,
+// with the journal's priorities in front of failures and warnings when standard error is the
+// journal's stream.
 #include "notify_socket.h"
 
 #include "app/siteconfig.h"
@@ -16,6 +18,7 @@
 #include <QProcess>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -150,6 +153,87 @@ TEST(Status, EachStateIsOneLineOnStandardErrorAndOneStatusMessage) {
                               "not found QODBC: Unable to connect",
                               "STATUS=started in 20345 ms",
                               "STATUS=failed: cannot decrypt the password of KPA210"}));
+}
+
+// JOURNAL_STREAM as systemd sets it for a service whose standard error is the journal: the
+// device and inode of that stream.
+QByteArray journalStreamOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return {};
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' +
+           QByteArray::number(qulonglong(status.st_ino));
+}
+
+void reportOneOfEach() {
+    reportStatus(QStringLiteral("connecting to KPA210"));
+    reportNote(QStringLiteral("configuration read from /srv/wall/VerdaneDB.ini"));
+    reportWarning(QStringLiteral("no password stored"));
+    reportDatabaseError(QStringLiteral("Connection refused"));
+    reportFailure(QStringLiteral("cannot decrypt the password of KPA210"));
+}
+
+TEST(Status, FailuresAndWarningsCarryTheJournalsPrioritiesOnlyWhenStandardErrorIsTheJournal) {
+    NotifySocket socket;
+    testing::internal::CaptureStderr();
+    qputenv("JOURNAL_STREAM", journalStreamOf(STDERR_FILENO));
+    reportOneOfEach();
+    // Inherited by a program whose standard error went elsewhere (a terminal, a file): that
+    // stream is not the journal, and its reader would see the prefixes.
+    qputenv("JOURNAL_STREAM", journalStreamOf(STDIN_FILENO) + "0");
+    reportOneOfEach();
+    qputenv("JOURNAL_STREAM", "not a stream");
+    reportWarning(QStringLiteral("no password stored"));
+    qunsetenv("JOURNAL_STREAM");
+    reportWarning(QStringLiteral("no password stored"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string plain = "status: connecting to KPA210\n"
+                              "status: configuration read from /srv/wall/VerdaneDB.ini\n"
+                              "warning: no password stored\n"
+                              "database error: Connection refused\n"
+                              "verdane: cannot decrypt the password of KPA210\n";
+    EXPECT_EQ(err, "status: connecting to KPA210\n"
+                   "status: configuration read from /srv/wall/VerdaneDB.ini\n"
+                   "<4>warning: no password stored\n"
+                   "<3>database error: Connection refused\n"
+                   "<3>verdane: cannot decrypt the password of KPA210\n" +
+                       plain +
+                       "warning: no password stored\n"
+                       "warning: no password stored\n");
+    // The service manager's status has no priorities, and notes and warnings are no status.
+    EXPECT_EQ(socket.receive().count("STATUS=connecting to KPA210"), 2);
+}
+
+// The real program under the journal: its error line carries the error priority, its status
+// lines none.
+TEST(Status, TheRealProgramsErrorLineCarriesTheErrorPriorityUnderTheJournal) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    NotifySocket socket;
+    const QString log = QDir(folder.path()).filePath(QStringLiteral("journal"));
+    QFile created(log);
+    ASSERT_TRUE(created.open(QIODevice::WriteOnly));
+    const QByteArray stream = journalStreamOf(created.handle());
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("JOURNAL_STREAM", QString::fromLatin1(stream));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.setStandardErrorFile(log, QIODevice::Append);
+    program.start(QStringLiteral(VERDANE_BINARY), {"KPA210", "12x", "0"});
+    QByteArrayList seen;
+    const bool failed = socket.waitFor("STATUS=failed: ", 60000, seen);
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(failed) << seen.join(" | ").toStdString();
+    QFile written(log);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArrayList lines = written.readAll().split('\n');
+    EXPECT_TRUE(lines.contains("status: starting")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("<3>verdane: command-line argument 2: '12x' is not a valid "
+                               "integer value"))
+        << lines.join('\n').toStdString();
 }
 
 // A start that ends in the top-level handler leaves the process running with its message on

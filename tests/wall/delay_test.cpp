@@ -1,5 +1,6 @@
-// The paced wait: it keeps dispatching while it waits, blocks once when nothing happens, and
-// measures its duration on the 64-bit tick count from its own start.
+// The paced wait: it keeps dispatching while it waits, blocks once when nothing happens,
+// measures its duration on the 64-bit tick count from its own start, and waits no more once the
+// loop has been asked to quit.
 #include "manual_time.h"
 
 #include "wall/delay.h"
@@ -66,6 +67,22 @@ TEST_F(DelayTest, WaitStartedPastThe32BitWrapEndsOnTime) {
     DelayWithMessages(200);
     EXPECT_EQ(time.elapsed(), 200u);
     EXPECT_EQ(ticks, 5);
+}
+
+// A quit asked for inside a wait ends it after that dispatch, and later waits at once: a
+// sequence of pauses (a start, a zoom) runs out without waiting, so the loop can end.
+TEST_F(DelayTest, QuitEndsTheWaitAfterItsDispatchAndLaterWaitsAtOnce) {
+    ui::Timer& clock = form.addTimer("clock", 100, true);
+    int ticks = 0;
+    clock.onTimer = [&](ui::Timer&) { ++ticks; };
+    app.postAt(kStartTick + 250, [&] { app.quit(0); });
+    DelayWithMessages(1000);
+    EXPECT_EQ(time.elapsed(), 250u);
+    EXPECT_EQ(ticks, 2);
+    for (int frame = 0; frame < 12; ++frame)
+        DelayWithMessages(10);
+    EXPECT_EQ(time.elapsed(), 250u);
+    EXPECT_EQ(ticks, 2);
 }
 
 } // namespace

@@ -149,11 +149,17 @@ bool matchesAny(const QString& text, std::initializer_list<const char*> phrases)
 } // namespace
 
 Failure classifyFailure(const QString& text) {
-    // DB2's SQL30082N (security processing failed: user or password) comes with SQLSTATE 08001,
-    // the state of every failed connection, so the message number decides first.
+    // DB2's SQL30082N (security processing failed: user or password, or the account locked or
+    // expired) comes with SQLSTATE 08001, the state of every failed connection, so the message
+    // number decides first.
     if (matchesAny(text, {"SQL30082N", "password authentication failed", "no pg_hba.conf entry"}))
         return Failure::LoginRefused;
-    // DB2 ends its messages with "SQLSTATE=08001"; other drivers may write "SQLSTATE 08001".
+    // The driver manager's: no data source of that name, or its driver not registered (both
+    // IM002), and a registered driver whose library is not there.
+    if (matchesAny(text, {"Data source name not found", "Can't open lib"}))
+        return Failure::NotInstalled;
+    // DB2 ends its messages with "SQLSTATE=08001"; other drivers may write "SQLSTATE 08001" or,
+    // through Qt when the driver gives no text, "SqlState=08001".
     static const QRegularExpression sqlState(QStringLiteral("SQLSTATE[=: ]*([0-9A-Z]{5})"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch state = sqlState.match(text);
@@ -161,24 +167,50 @@ Failure classifyFailure(const QString& text) {
         const QString code = state.captured(1).toUpper();
         if (code.startsWith(QLatin1String("28")))
             return Failure::LoginRefused;
-        // 08: the connection could not be made or broke; HYT00/HYT01: time-out; IM002: no such
-        // data source; 57P01-57P03: the server is shutting down or starting up.
-        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("HYT0")) ||
-            code == QLatin1String("IM002") || code.startsWith(QLatin1String("57P0")))
-            return Failure::Transient;
+        if (code == QLatin1String("IM002") || code == QLatin1String("IM003"))
+            return Failure::NotInstalled;
+        // 08S01 the link failed, 08003 no connection, 08006 the connection failed, 57P01 the
+        // server ended the session, 40003 and 55032 (DB2) the statement's end is unknown or the
+        // agent was forced off.
+        for (const char* lost : {"08S01", "08003", "08006", "57P01", "40003", "55032"})
+            if (code == QLatin1String(lost))
+                return Failure::SessionLost;
     }
-    // DB2: SQL30081N a communication error; SQL1013N the alias is not catalogued (yet); SQL1336N
-    // the remote host is not found; SQL30080N a communication error with the server.
+    // libpq and psqlODBC when the server ends a session (pg_terminate_backend, a fast shutdown,
+    // an idle-session time-out) or the line drops, DB2 when its agent is forced off (SQL1224N),
+    // the line breaks (SQL30081N) or the client was rerouted (SQL30108N).
     if (matchesAny(text,
-                   {"SQL30081N", "SQL1013N", "SQL1336N", "SQL30080N", "Data source name not found",
-                    "Connection refused", "timeout expired", "timed out", "No route to host",
-                    "Network is unreachable", "could not translate host name",
-                    "server closed the connection", "no connection to the server",
-                    "could not receive data from server", "could not send data to server",
-                    "the database system is starting up", "the database system is shutting down",
-                    "no answer from the database", "statement timeout"}))
-        return Failure::Transient;
-    return Failure::Other;
+                   {"terminating connection due to", "The connection has been lost",
+                    "The connection is down", "connection lost", "server closed the connection",
+                    "no connection to the server", "could not receive data from server",
+                    "could not send data to server", "SQL1224N", "SQL30081N", "SQL30108N"}))
+        return Failure::SessionLost;
+    return Failure::Transient;
+}
+
+QString failureCause(const QString& text) {
+    static const QRegularExpression vendorTags(QStringLiteral(R"(^\s*(\[[^\]]*\]\s*)+)"));
+    static const QRegularExpression unableTo(QStringLiteral(R"(\s*QODBC\d*: Unable to .*$)"));
+    static const QRegularExpression libpqServer(
+        QStringLiteral(R"(connection to server (at|on) .*? failed:\s*)"));
+    static const QRegularExpression db2Sentence(QStringLiteral(R"(^(SQL\d{4,5}[NWC]\s.*?\.)\s)"));
+    QString cause = text.section(u'\n', 0, 0);
+    cause.remove(vendorTags);
+    cause.remove(unableTo);
+    cause.remove(libpqServer);
+    cause = cause.simplified();
+    if (const QRegularExpressionMatch db2 = db2Sentence.match(cause + u' '); db2.hasMatch())
+        cause = db2.captured(1).simplified();
+    while (cause.endsWith(u';') || cause.endsWith(u':'))
+        cause.chop(1);
+    if (cause.isEmpty())
+        cause = text.simplified();
+    if (cause.isEmpty())
+        return QStringLiteral("the driver gave no message");
+    constexpr qsizetype kLongest = 100;
+    if (cause.size() > kLongest)
+        cause = cause.first(kLongest - 3).trimmed() + QStringLiteral("...");
+    return cause;
 }
 
 Connection::Connection()

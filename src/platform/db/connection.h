@@ -11,15 +11,25 @@
 
 namespace db {
 
-// What a failure tells about trying again: a cause that may pass by itself (the server down or
-// unreachable, no answer in time, the data source not yet registered, a broken line), a login
-// the server refused (trying again with the same name and password only locks the account), or
-// anything else.
-enum class Failure { Transient, LoginRefused, Other };
+// What a failure tells about trying again. Only a refused login is known to stay as it is: the
+// same name and password are refused again, and every try counts towards locking the account.
+// Anything else may pass by itself (a server down, restarting or busy, a broken line, a port
+// where something else answers for a while), so that is what a text not recognised here means.
+enum class Failure {
+    Transient,    // may pass: tried again after pauses
+    SessionLost,  // the server ended a session that was open: a new one may be made at once
+    NotInstalled, // no such data source or driver for the driver manager, or its library missing
+    LoginRefused, // the user name or password was refused
+};
 
 // Reads the kind from the driver's text: the SQLSTATE or the DB2 message number where the driver
 // gives one, else the wording of the drivers met here (unixODBC, psqlODBC and libpq).
 Failure classifyFailure(const QString& text);
+
+// The driver's text cut to its cause, for a line that has room for a few words: the first line,
+// without the vendor tags in brackets in front, the database layer's "Unable to ..." behind and
+// the "connection to server at ... failed:" of libpq, and of a DB2 message its first sentence.
+QString failureCause(const QString& text);
 
 // Qt loads its database drivers through the application object: a QCoreApplication (or a
 // subclass) must exist before a connection is opened.

@@ -2,10 +2,13 @@
 #include "servicenotify.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +60,19 @@ std::uint64_t serviceWatchdogMs() {
             return 0;
     }
     return usec < 1000 ? 1 : usec / 1000;
+}
+
+bool standardErrorIsJournal() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    std::uintmax_t device = 0, inode = 0;
+    char rest = 0;
+    if (!stream || std::sscanf(stream, "%" SCNuMAX ":%" SCNuMAX "%c", &device, &inode, &rest) != 2)
+        return false;
+    // The variable is inherited by everything the service starts, and a redirection replaces
+    // the stream: only the stream it names is the journal.
+    struct stat status {};
+    return ::fstat(STDERR_FILENO, &status) == 0 && std::uintmax_t(status.st_dev) == device &&
+           std::uintmax_t(status.st_ino) == inode;
 }
 
 } // namespace rtl

@@ -18,4 +18,8 @@ bool serviceNotify(const QByteArray& message);
 // given must be this process), in milliseconds; 0 when there is no watchdog.
 std::uint64_t serviceWatchdogMs();
 
+// Standard error is the journal's stream for this service (JOURNAL_STREAM names its device and
+// inode), so priority prefixes such as "<3>" at the front of a line are read, not shown.
+bool standardErrorIsJournal();
+
 } // namespace rtl

@@ -57,6 +57,8 @@ public:
     // Runs the loop until the clock has advanced by `ms` (tests and benchmarks).
     void runFor(std::uint64_t ms);
     void quit(int code = 0);
+    // quit() was called and the loop has not ended yet: long sequences stop at their next wait.
+    bool quitRequested() const { return m_quit; }
 
     // Receives the message of an exception that escaped a dispatched handler; the loop goes on.
     // Without a receiver the message goes to standard error.
