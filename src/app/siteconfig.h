@@ -76,6 +76,10 @@ struct DisplaySettings {
     std::optional<rtl::DateTime> periodStart; // "PeriodStart", yyyy-mm-dd hh:nn:ss
     std::optional<rtl::DateTime> periodEnd;   // "PeriodEnd", the same
     std::optional<bool> screenSaver;          // "ScreenSaver": 1 enabled, 0 disabled
+    // The event log on the overview: "EventLog" 1 shows it, 0 (as absence) never reads it;
+    // "AlertLevels" the group-205 codes that count as alerts, separated by commas.
+    std::optional<bool> eventLog;
+    std::optional<QList<int>> alertLevels;
 };
 
 struct FirstPassResult {
