@@ -53,8 +53,9 @@ QString hhnn(rtl::DateTime t) {
 QString plainText(const QString& text, qsizetype width) {
     QString shown;
     shown.reserve(std::min(text.size(), width));
+    qsizetype characters = 0;
     for (const char32_t c : text.toUcs4()) {
-        if (shown.size() >= width)
+        if (characters++ >= width)
             break;
         if (c == u'\n' || c == u'\r' || c == u'\t')
             shown += u' ';
@@ -226,8 +227,8 @@ bool OverviewEventLog::isAlert(const EventLogEntry& entry) const {
 }
 
 void OverviewEventLog::render() {
-    static const std::vector<EventLogEntry> none;
-    const std::vector<EventLogEntry>& all = m_log ? m_log->entries() : none;
+    static const std::vector<EventLogEntry> nothing;
+    const std::vector<EventLogEntry>& all = m_log ? m_log->entries() : nothing;
     std::vector<const EventLogEntry*> events;
     std::vector<const EventLogEntry*> recent;
     m_current.clear();
@@ -275,18 +276,22 @@ void OverviewEventLog::render() {
         status = QStringLiteral("as of %1").arg(rtl::formatDateTime(u"HH:nn:ss", *m_log->readAt()));
     }
 
+    // Nothing is said to be empty before anything was read.
+    const bool read = m_log && m_log->readAt();
+    const auto none = [read](const char* text) {
+        return read ? QString::fromLatin1(text) : QString();
+    };
     RecentEvents->setEntries(std::move(events), status, stale,
-                             QStringLiteral("no events in the last seven days"));
+                             none("no events in the last seven days"));
     if (m_alertLevels.isEmpty()) {
         const QString unset = QStringLiteral(
             "no alert levels are configured: [Display] AlertLevels in VerdaneDB.ini names them");
         CurrentAlerts->setEntries({}, status, stale, unset);
         RecentAlerts->setEntries({}, status, stale, unset);
     } else {
-        CurrentAlerts->setEntries(m_current, status, stale,
-                                  QStringLiteral("no alerts in the last 24 hours"));
+        CurrentAlerts->setEntries(m_current, status, stale, none("no alerts in the last 24 hours"));
         RecentAlerts->setEntries(std::move(recent), status, stale,
-                                 QStringLiteral("no alerts in the last seven days"));
+                                 none("no alerts in the last seven days"));
     }
 
     if (m_current.empty()) {

@@ -20,7 +20,8 @@ class TOverview1;
 
 // Database text as the wall shows it: whatever it holds is only ever text. Line breaks and tabs
 // become spaces, other control characters and the characters that steer the direction of text
-// (which would reorder what follows them) become U+FFFD, and it is cut at `width` characters.
+// (which would reorder what follows them) become U+FFFD, and it is cut at `width` characters
+// (code points, never half of one).
 QString plainText(const QString& text, qsizetype width);
 
 // One list of entries on a tab: a status line (how old the rows are, or what went wrong), as

@@ -24,9 +24,7 @@ class SqliteStore : public EventStore {
 public:
     explicit SqliteStore(QString path) : m_path(std::move(path)) {}
 
-    void configure(db::Connection& connection) const override {
-        connection.useSqliteFile(m_path);
-    }
+    void configure(db::Connection& connection) const override { connection.useSqliteFile(m_path); }
     void fillLuts(const std::vector<LutsRow>& rows) override { writeSqliteLuts(m_path, rows); }
     void createTable() override { run({QStringLiteral("create table eventlog ") + kColumns}); }
     void dropTable() override { run({QStringLiteral("drop table eventlog")}); }
