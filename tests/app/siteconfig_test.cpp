@@ -646,6 +646,7 @@ TEST_F(DisplayTest, TheReadmeExampleIsReadAsItSays) {
     EXPECT_EQ(main.ProgressBar1->tag(), 21450);
     EXPECT_EQ(main.VerdanePW, "Secret-Pa55word");
     expectDisplay("2026-11-02 06:00:00", "2027-03-28 18:00:00", true);
+    EXPECT_TRUE(Overview1->EventLogView) << "the event log switched on";
     EXPECT_EQ(readFile(iniPath()).toStdString(), example.toStdString());
 }
 
