@@ -96,7 +96,9 @@ void EventList::setEntries(std::vector<const EventLogEntry*> entries, const QStr
             for (ui::Label* field : row.fields)
                 field->setTextSettings(listText(stale ? kStaleText : kText));
     m_stale = stale;
-    while (m_rows.size() < std::min(m_entries.size(), kMostRows)) {
+    // Rows for what the list has room for, once laid out: a row holds the images of its texts.
+    const std::size_t room = height() > 0 ? std::size_t(height() / kRowHeight) : kMostRows;
+    while (m_rows.size() < std::min({m_entries.size(), room, kMostRows})) {
         const QString base = name() + QStringLiteral("Row%1").arg(m_rows.size());
         Row row{&add<ui::Layout>(base), {}};
         row.panel->onClick = m_onEntryClick;
