@@ -100,20 +100,27 @@ int main(int argc, char** argv) {
         std::make_unique<OverviewEventLog>(*Overview1, alerts ? QList<int>{3} : QList<int>{});
     OverviewEventLog& view = *Overview1->EventLogView;
     std::vector<double> uiMs;
+    std::vector<double> workerMs; // the rest of the process meanwhile: the worker's reading
     for (int i = 0; i < readings; ++i) {
         if (i == 0)
             view.start(connection, data.QEventlog_Recent.sql());
         else
             view.refresh();
         const double before = threadCpuMs();
+        const double processBefore = cpuSeconds() * 1e3;
         if (!view.eventLog()->query().waitForOutcome(60'000))
             throw std::runtime_error("a reading did not end");
         f.app.processMessages();
         uiMs.push_back(threadCpuMs() - before);
+        workerMs.push_back(cpuSeconds() * 1e3 - processBefore - uiMs.back());
         if (view.eventLog()->entries().size() != std::size_t(entries))
             throw std::runtime_error(view.eventLog()->error().toStdString());
     }
     const std::size_t heapAfter = heapInUse();
+    const Spread w = spreadOf(workerMs);
+    std::printf("%d entries, %d readings: the other threads' CPU per reading (the worker) min %.2f "
+                "ms, median %.2f ms, max %.2f ms\n",
+                entries, readings, w.min, w.median, w.max);
     const Spread s = spreadOf(uiMs);
     std::printf("%d entries, %d readings: user-interface thread CPU per reading (hand-over, lists, "
                 "frame) min %.2f ms, median %.2f ms, max %.2f ms (target <= 20 ms)\n",

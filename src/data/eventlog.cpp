@@ -3,6 +3,7 @@
 #include "eventlog.h"
 
 #include "platform/rtl/clock.h"
+#include "platform/rtl/errors.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -48,10 +49,14 @@ rtl::DateTime entryTime(const QVariant& value) {
         date = QDate::fromString(text.left(10), Qt::ISODate);
         time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
     }
-    if (!date.isValid())
-        return 0;
-    return rtl::encodeDateTime(date.year(), date.month(), date.day()) +
-           (time.isValid() ? time.msecsSinceStartOfDay() / 86'400'000.0 : 0);
+    // A date the calendar cannot hold is shown as the epoch, not a reading lost.
+    try {
+        if (date.isValid())
+            return rtl::encodeDateTime(date.year(), date.month(), date.day()) +
+                   (time.isValid() ? time.msecsSinceStartOfDay() / 86'400'000.0 : 0);
+    } catch (const rtl::Error&) {
+    }
+    return 0;
 }
 
 int code(const QVariant& value) {
@@ -155,6 +160,15 @@ bool EventLog::refresh() {
     if (m_query.busy())
         return false;
     m_startedAt = rtl::now();
+    // Each reading given up leaves a thread waiting in the driver; while a database hangs for
+    // hours, a new one every minute would pile them up. Past a few, no reading starts until one
+    // of them has returned, and the minute counts as failed.
+    if (m_query.stuckThreads() >= kMostStuckReadings) {
+        failed(QStringLiteral("no answer from the database: %1 readings still wait for it")
+                   .arg(m_query.stuckThreads()),
+               m_startedAt);
+        return false;
+    }
     auto rows = std::make_shared<std::vector<EventLogEntry>>();
     db::BackgroundQuery::Job job;
     job.sql = [lines = m_db2Lines](QSqlDriver::DbmsType dbms) { return eventLogSql(lines, dbms); };

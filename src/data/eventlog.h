@@ -37,7 +37,10 @@ public:
     // The connection's definition is copied: the event log makes its own connection.
     EventLog(const db::Connection& connection, QStringList db2Lines);
 
-    // Starts a reading; false when one is still under way.
+    static constexpr int kMostStuckReadings = 4;
+
+    // Starts a reading; false when one is still under way, or when kMostStuckReadings given up
+    // still wait for the database (that minute then counts as failed).
     bool refresh();
     bool busy() const { return m_query.busy(); }
     // A reading past its time-out: abandoned, and counted as failed.

@@ -100,7 +100,7 @@ void EventList::setEntries(std::vector<const EventLogEntry*> entries, const QStr
     const std::size_t room = height() > 0 ? std::size_t(height() / kRowHeight) : kMostRows;
     while (m_rows.size() < std::min({m_entries.size(), room, kMostRows})) {
         const QString base = name() + QStringLiteral("Row%1").arg(m_rows.size());
-        Row row{&add<ui::Layout>(base), {}};
+        Row row{&add<ui::Layout>(base), {}, {}, {}};
         row.panel->onClick = m_onEntryClick;
         for (std::size_t f = 0; f < row.fields.size(); ++f) {
             row.fields[f] = &addLabel(*row.panel, base + QStringLiteral("Field%1").arg(f));
@@ -129,9 +129,13 @@ void EventList::fillRow(Row& row, const EventLogEntry& entry, float width) {
         const float w = f < kColumnWidths.size() ? kColumnWidths[f] : std::max(0.0f, width - x);
         ui::Label& field = *row.fields[f];
         field.setBounds(x, 0, w - 4, kRowHeight);
+        x += w;
+        if (row.sources[f] == texts[f] && row.widths[f] == w)
+            continue;
         field.setText(m_metrics->elidedText(plainText(texts[f], kDisplayWidths[f]), Qt::ElideRight,
                                             qreal(w - 6)));
-        x += w;
+        row.sources[f] = texts[f];
+        row.widths[f] = w;
     }
     const int section = entry.moduleCode >= 1 && entry.moduleCode <= 16 ? entry.moduleCode : 0;
     row.panel->setTag(section);

@@ -53,6 +53,10 @@ private:
     struct Row {
         ui::Layout* panel;
         std::array<ui::Label*, 5> fields; // time, level, module, user, detail
+        // What each field was last cut from, and at which width: a minute's reading mostly
+        // brings the same entries again, which need no measuring.
+        std::array<QString, 5> sources;
+        std::array<float, 5> widths{};
     };
     ui::Label& addLabel(ui::Control& parent, QString name);
     void fillRow(Row& row, const EventLogEntry& entry, float width);
