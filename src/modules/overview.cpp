@@ -199,6 +199,12 @@ int TOverview1::CurrentAlertCount() const {
     return EventLogView ? EventLogView->currentAlertCount() : 0;
 }
 
+std::optional<double> TOverview1::EventLogAgeSeconds() const {
+    if (!EventLogView || !EventLogView->eventLog())
+        return std::nullopt;
+    return EventLogView->eventLog()->ageSeconds();
+}
+
 void TOverview1::buildTimeTiles() {
     GridPanelTimes = &TabItem1->add<ui::GridPanelLayout>(QStringLiteral("GridPanelTimes"));
     GridPanelTimes->setAlign(ui::Align::Top);

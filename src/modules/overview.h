@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class OverviewEventLog;
 
@@ -150,6 +151,9 @@ public:
     // switches the event log on, so that without it the screen stays as it was.
     std::unique_ptr<OverviewEventLog> EventLogView;
     int CurrentAlertCount() const;
+    // Seconds since the event rows shown were read, for a status report; none while the event
+    // log is off or nothing has been read yet.
+    std::optional<double> EventLogAgeSeconds() const;
 
     // What the day-length estimate reads besides its parameters; DayTimerTimer sets them just
     // before it calls ShowDayLength.

@@ -251,7 +251,9 @@ void OverviewEventLog::render() {
 
     QString status;
     bool stale = false;
-    if (!m_log || (!m_log->readAt() && !m_log->failingSince())) {
+    if (!m_log) {
+        status = QStringLiteral("the event log is read once the start has completed");
+    } else if (!m_log->readAt() && !m_log->failingSince()) {
         status = QStringLiteral("reading the event log...");
     } else if (const auto since = m_log->failingSince()) {
         stale = true;

@@ -603,7 +603,8 @@ TEST_P(EventLogSettingTest, OnlyEventLogOneAddsTheListsAndMalformedValuesEndTheS
     EXPECT_EQ(Overview1->EventLogView != nullptr, c.shown);
     if (const OverviewEventLog* view = Overview1->EventLogView.get()) {
         // The start stopped at its connection: nothing was read, and nothing is claimed.
-        EXPECT_EQ(view->CurrentAlerts->statusLabel().text(), "reading the event log...");
+        EXPECT_EQ(view->CurrentAlerts->statusLabel().text(),
+                  "the event log is read once the start has completed");
         const QString said = view->CurrentAlerts->moreLabel().text();
         EXPECT_TRUE(c.alertTab.isEmpty() ? said.isEmpty() : said.startsWith(c.alertTab))
             << said.toStdString();

@@ -173,6 +173,8 @@ TEST_F(OverviewEventLogTest, AFailedReadingKeepsItsRowsMarkedOldAndTheNextOneRec
     store->insert({{10, "pump-ctl", 3, 13, "Pump 1 pressure low"}});
     show({3});
     const QString asOf = view->RecentEvents->statusLabel().text();
+    ASSERT_TRUE(Overview1->EventLogAgeSeconds());
+    EXPECT_LT(*Overview1->EventLogAgeSeconds(), 1.0);
 
     store->dropTable();
     nextMinute();
@@ -184,6 +186,7 @@ TEST_F(OverviewEventLogTest, AFailedReadingKeepsItsRowsMarkedOldAndTheNextOneRec
     EXPECT_EQ(view->RecentEvents->rowsShown(), 1) << "the rows read last stay";
     EXPECT_EQ(view->CurrentAlerts->statusLabel().text(), failed);
     EXPECT_TRUE(view->lblCurrentAlerts->text().contains("(as of ")) << "not shown as live";
+    EXPECT_NEAR(*Overview1->EventLogAgeSeconds(), 60.0, 1.0) << "the age of the rows kept";
 
     store->createTable();
     store->insert({{1, "operator", 1, 2, "Back again"}});
