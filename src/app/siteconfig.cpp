@@ -110,19 +110,38 @@ auto displaySetting(const rtl::IniFile& ini, const QString& key, F convert)
                                      [&] { return convert(text); });
 }
 
+bool zeroOrOne(const QString& text) {
+    if (text != u"0" && text != u"1")
+        throw rtl::ConvertError(QStringLiteral("'%1' is neither 0 nor 1").arg(text));
+    return text == u"1";
+}
+
+// "3, 4,7": whole numbers separated by commas; an empty text is the empty list.
+QList<int> codeList(const QString& text) {
+    QList<int> codes;
+    if (text.trimmed().isEmpty())
+        return codes;
+    for (const QString& part : text.split(u',')) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw rtl::ConvertError(
+                QStringLiteral("'%1' is not a list of whole numbers separated by commas")
+                    .arg(text));
+        codes.append(code);
+    }
+    return codes;
+}
+
 DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
     const auto dateTime = [](const QString& text) { return rtl::parseDateTime(text); };
     DisplaySettings display{
         displaySetting(ini, QStringLiteral("PeriodStart"), dateTime),
         displaySetting(ini, QStringLiteral("PeriodEnd"), dateTime),
-        displaySetting(ini, QStringLiteral("ScreenSaver"),
-                       [](const QString& text) {
-                           if (text != u"0" && text != u"1")
-                               throw rtl::ConvertError(
-                                   QStringLiteral("'%1' is neither 0 nor 1").arg(text));
-                           return text == u"1";
-                       }),
+        displaySetting(ini, QStringLiteral("ScreenSaver"), zeroOrOne),
         displaySetting(ini, kScreen, [](const QString& text) { return text; }),
+        displaySetting(ini, QStringLiteral("EventLog"), zeroOrOne),
+        displaySetting(ini, QStringLiteral("AlertLevels"), codeList),
     };
     if (display.periodStart && display.periodEnd && *display.periodEnd < *display.periodStart)
         throw rtl::ConvertError(
@@ -134,6 +153,10 @@ DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
 }
 
 } // namespace
+
+DisplaySettings displaySettings(const rtl::IniFile& ini) {
+    return readDisplaySettings(ini);
+}
 
 std::optional<SiteRow> findSite(const QString& upperCode) {
     for (const SiteRow& row : kSites)

@@ -83,7 +83,14 @@ struct DisplaySettings {
     // "Screen": the screen the wall is shown on, by the names of VERDANE_SCREEN, which wins.
     // An empty value is the same as none: the primary screen.
     std::optional<QString> screen;
+    // The event log on the overview: "EventLog" 1 shows it, 0 (as absence) never reads it;
+    // "AlertLevels" the group-205 codes that count as alerts, separated by commas.
+    std::optional<bool> eventLog;
+    std::optional<QList<int>> alertLevels;
 };
+
+// The display section of a loaded file, as the first pass reads it (the check reads it too).
+DisplaySettings displaySettings(const rtl::IniFile& ini);
 
 struct FirstPassResult {
     std::int32_t duration; // the expected startup time in milliseconds

@@ -13,6 +13,7 @@
 #include "data/datamodule.h"
 #include "modules/modules.h"
 #include "modules/overview.h"
+#include "modules/overview_eventlog.h"
 
 #include "platform/db/connection.h"
 #include "platform/rtl/clock.h"
@@ -134,6 +135,10 @@ void TVerdane1App::StartupSequence() {
         CurrentPeriodEnd = *config.display.periodEnd;
     if (config.display.screenSaver)
         Overview1->SetScreenSaverEnabled(*config.display.screenSaver);
+    // The event log: only when switched on, so that without it nothing is added or read.
+    if (config.display.eventLog.value_or(false) && !Overview1->EventLogView)
+        Overview1->EventLogView = std::make_unique<OverviewEventLog>(
+            *Overview1, config.display.alertLevels.value_or(QList<int>()));
     if (const auto site = findSite(VerdaneDB)) {
         VerdaneDB = QString::fromLatin1(site->alias);
         VerdaneNM = QString::fromLatin1(site->displayName);
@@ -314,6 +319,8 @@ void TVerdane1App::FinishStartup() {
     const std::uint64_t milliseconds = rtl::clock().tickCount() - SystemStartTick;
     finalIniPass(configFilePath(), SystemStartTime, rtl::now(), milliseconds);
     reportStarted(milliseconds);
+    if (Overview1->EventLogView)
+        Overview1->EventLogView->start(Data1->FDConnection1, Data1->QEventlog_Recent.sql());
 }
 
 // The actions of one code of the naming order; the name is read afresh for every control.

@@ -14,6 +14,11 @@ class ModuleHost {
 public:
     // The handler of every navigation button of every module screen.
     virtual void btnNav00Click(ui::Control& Sender) = 0;
+    // The handler of the wall labels: restarts the inactivity countdown, stops the screensaver
+    // and zooms to the Section in the sender's Tag. The overview's event-log entries use it too.
+    virtual void Lights1LabelClick(ui::Control& Sender) = 0;
+    // The overview's count of current alerts changed (0: none, or the event log is off).
+    virtual void ShowCurrentAlertCount(int count) = 0;
 
     rtl::DateTime CurrentPeriodStart = 0;
     rtl::DateTime CurrentPeriodEnd = 0;

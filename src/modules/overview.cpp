@@ -1,6 +1,7 @@
 // The overview screen's control tree, laid out for a display 1920 units wide, and the handlers
 // of its quick-action buttons.
 #include "overview.h"
+#include "overview_eventlog.h"
 
 #include "theme/pictures.h"
 
@@ -190,6 +191,18 @@ TOverview1::TOverview1(ModuleHost& host, const ui::StyleBook* styleBook)
     ClockTimer->onTimer = [this](ui::Timer& t) { ClockTimerTimer(t); };
     DayTimer = &addTimer(QStringLiteral("DayTimer"), 1000, false);
     DayTimer->onTimer = [this](ui::Timer& t) { DayTimerTimer(t); };
+}
+
+TOverview1::~TOverview1() = default;
+
+int TOverview1::CurrentAlertCount() const {
+    return EventLogView ? EventLogView->currentAlertCount() : 0;
+}
+
+std::optional<double> TOverview1::EventLogAgeSeconds() const {
+    if (!EventLogView || !EventLogView->eventLog())
+        return std::nullopt;
+    return EventLogView->eventLog()->ageSeconds();
 }
 
 void TOverview1::buildTimeTiles() {

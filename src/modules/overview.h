@@ -11,10 +11,15 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+
+class OverviewEventLog;
 
 class TOverview1 : public TModuleScreen<kOverviewSection> {
 public:
     TOverview1(ModuleHost& host, const ui::StyleBook* styleBook);
+    ~TOverview1() override;
 
     // --- "Overview" tab: the row of time tiles
     ui::GridPanelLayout* GridPanelTimes;
@@ -141,6 +146,14 @@ public:
     // --- the clocks; created disabled, enabled by the startup sequence
     ui::Timer* ClockTimer;
     ui::Timer* DayTimer;
+
+    // The event log's lists and title line; made by the startup sequence only when the site
+    // switches the event log on, so that without it the screen stays as it was.
+    std::unique_ptr<OverviewEventLog> EventLogView;
+    int CurrentAlertCount() const;
+    // Seconds since the event rows shown were read, for a status report; none while the event
+    // log is off or nothing has been read yet.
+    std::optional<double> EventLogAgeSeconds() const;
 
     // What the day-length estimate reads besides its parameters; DayTimerTimer sets them just
     // before it calls ShowDayLength.

@@ -3,6 +3,7 @@
 // decryption, data source, connection, module-name lookup), prints one line per step saying what
 // failed and how to mend it, and ends with 0 only when the wall would start. It writes nothing
 // and never prints the password or the key.
+#include "check_eventlog.h"
 #include "odbcsources.h"
 #include "operatortool.h"
 #include "remotecheck.h"
@@ -204,6 +205,11 @@ public:
         connect(data, password, timeout);
         password.fill(QChar(0));
         lookup(data, timeout);
+        if (!checkEventLog(ini, data, m_user, timeout,
+                           [](EventLogVerdict v, const QString& what, const QString& fix) {
+                               report(Verdict(int(v)), QStringLiteral("event log"), what, fix);
+                           }))
+            throw StepFailed{};
     }
 
 private:

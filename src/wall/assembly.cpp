@@ -47,3 +47,10 @@ void TVerdane1::FormShow() {
 void TVerdane1::LayOutWall() {
     MainGrid->setSize(width() / kWallScale, height() / kWallScale);
 }
+
+void TVerdane1::ShowCurrentAlertCount(int count) {
+    lblOverviewAlerts->setText(
+        count > 0 ? QStringLiteral("%1 current alert%2").arg(count).arg(count == 1 ? "" : "s")
+                  : QString());
+    lblOverviewAlerts->setVisible(count > 0);
+}

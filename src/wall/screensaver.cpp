@@ -2,6 +2,9 @@
 // button or wall label start a tour that alternates a shuffled module order with the overview.
 #include "verdane.h"
 
+#include "modules/modules.h"
+#include "modules/overview.h"
+
 #include "platform/rtl/random.h"
 
 namespace {
@@ -60,6 +63,10 @@ void TVerdane1::ScreenSaverTimerTimer(ui::Timer&) {
     }
     // With every slot empty the tick shows nothing new; the odd positions still show the
     // overview.
+    // The tour shows the overview with its current alerts, whatever tab its alert tile was left
+    // on.
+    if (section == kOverviewSection && Overview1->CurrentAlertCount() > 0)
+        Overview1->TabControl3->setActiveTab(*Overview1->TabItem5);
     if (section != -1)
         PanelZoom(section);
     ScreenSaverTimer->setTag((ScreenSaverTimer->tag() + 1) % kCycleLength);

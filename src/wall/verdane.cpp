@@ -44,6 +44,20 @@ TVerdane1::TVerdane1() : ui::Form(QStringLiteral("Verdane1")) {
         label.onClick = [this](ui::Control& sender) { Lights1LabelClick(sender); };
         m_wallLabels[std::size_t(m.section - 1)] = &label;
     }
+    // In the label's own units, 1/16 of the cell's: across the room on the wall.
+    lblOverviewAlerts =
+        &wallLabel(kOverviewSection).add<ui::Label>(QStringLiteral("lblOverviewAlerts"));
+    lblOverviewAlerts->setAlign(ui::Align::Bottom);
+    lblOverviewAlerts->setHeight(16);
+    ui::TextSettings alerts;
+    alerts.size = 7;
+    alerts.bold = true;
+    alerts.color = QColor::fromRgba(0xFFFF5A4A);
+    alerts.horizontal = Qt::AlignHCenter;
+    lblOverviewAlerts->setTextSettings(alerts);
+    lblOverviewAlerts->setStyledSettings(ui::Styled::Family);
+    lblOverviewAlerts->setHitTest(false);
+    lblOverviewAlerts->setVisible(false);
 
     PanelAccess = &add<ui::Panel>(QStringLiteral("PanelAccess"));
     PanelAccess->setStyleLookup(QStringLiteral("panelblank"));

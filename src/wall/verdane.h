@@ -37,6 +37,8 @@ public:
     ui::Timer* UserInactivityTimer;
     ui::Timer* TimerStartupProgress;
     ui::Timer* ReconnectTimer; // one-shot: the next connection attempt of a start
+    // The overview's count of current alerts, on its wall label (so it fades with the label).
+    ui::Label* lblOverviewAlerts;
 
     // --- main window state (the period, the start time and the screensaver switch are
     // ModuleHost's, shared with the module screens)
@@ -71,7 +73,8 @@ public:
     void PanelZoom(std::int32_t Section);
     void FadeInPanel(ui::Control& APanel);
     void btnNav00Click(ui::Control& Sender) override;
-    void Lights1LabelClick(ui::Control& Sender);
+    void Lights1LabelClick(ui::Control& Sender) override;
+    void ShowCurrentAlertCount(int count) override;
     void ScreenSaverTimerTimer(ui::Timer& Sender);
     void UserInactivityTimerTimer(ui::Timer& Sender);
 

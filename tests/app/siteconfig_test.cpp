@@ -9,6 +9,7 @@
 #include "app/siteconfig.h"
 #include "modules/modules.h"
 #include "modules/overview.h"
+#include "modules/overview_eventlog.h"
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/password.h"
@@ -577,6 +578,61 @@ TEST_F(ConfigRig, WallScreenComesFromTheSettingElseTheFile) {
     }
 }
 
+struct EventLogCase {
+    const char* name;
+    QByteArray section;
+    bool shown;       // the overview gets its event-log lists
+    QString alertTab; // how the "Current Alerts" tab begins before the first reading; "": blank
+    QStringList errorFragments; // empty when the pass succeeds
+};
+
+const QString kNoLevels = "no alert levels are configured";
+
+const EventLogCase kEventLogCases[] = {
+    {"Absent", "", false, {}, {}},
+    {"Off", "[Display]\nEventLog=0\nAlertLevels=3\n", false, {}, {}},
+    {"OnWithoutLevels", "[Display]\nEventLog=1\n", true, kNoLevels, {}},
+    {"OnWithLevels", "[Display]\neventlog=1\nAlertLevels= 3, 4 \n", true, {}, {}},
+    {"OnWithAnEmptyList", "[Display]\nEventLog=1\nAlertLevels=\n", true, kNoLevels, {}},
+    {"EventLogYes", "[Display]\nEventLog=yes\n", false, {}, {"[Display] EventLog", "yes"}},
+    {"LevelsNotNumbers",
+     "[Display]\nEventLog=1\nAlertLevels=3;high\n",
+     false,
+     {},
+     {"[Display] AlertLevels", "3;high"}},
+};
+
+void PrintTo(const EventLogCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EventLogSettingTest : public ConfigRig, public ::testing::WithParamInterface<EventLogCase> {};
+
+TEST_P(EventLogSettingTest, OnlyEventLogOneAddsTheListsAndMalformedValuesEndTheStart) {
+    const EventLogCase& c = GetParam();
+    writeFile(iniPath(), "[Startup]\nMilliseconds=1000\n" + c.section);
+    runStartup(kKpa210Arguments, missingSqliteDatabase());
+
+    EXPECT_EQ(Overview1->EventLogView != nullptr, c.shown);
+    if (const OverviewEventLog* view = Overview1->EventLogView.get()) {
+        // The start stopped at its connection: nothing was read, and nothing is claimed.
+        EXPECT_EQ(view->CurrentAlerts->statusLabel().text(),
+                  "the event log is read once the start has completed");
+        const QString said = view->CurrentAlerts->moreLabel().text();
+        EXPECT_TRUE(c.alertTab.isEmpty() ? said.isEmpty() : said.startsWith(c.alertTab))
+            << said.toStdString();
+        EXPECT_EQ(view->RecentEvents->moreLabel().text(), "");
+    }
+    if (c.errorFragments.isEmpty()) {
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        return;
+    }
+    expectConfigurationError(QStringList{iniPath()} + c.errorFragments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EventLogSettingTest, ::testing::ValuesIn(kEventLogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The example in the README, between its ```ini fence and the closing one.
 QByteArray readmeExample() {
     QFile readme(QStringLiteral(VERDANE_README));
@@ -604,6 +660,7 @@ TEST_F(DisplayTest, TheReadmeExampleIsReadAsItSays) {
     EXPECT_EQ(main.ProgressBar1->tag(), 21450);
     EXPECT_EQ(main.VerdanePW, "Secret-Pa55word");
     expectDisplay("2026-11-02 06:00:00", "2027-03-28 18:00:00", true);
+    EXPECT_TRUE(Overview1->EventLogView) << "the event log switched on";
     EXPECT_EQ(readFile(iniPath()).toStdString(), example.toStdString());
 }
 

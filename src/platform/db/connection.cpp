@@ -302,6 +302,15 @@ std::optional<QString> Connection::openSqlite() const {
     if (!attach.exec())
         return QStringLiteral("Cannot open the embedded database file %1: %2")
             .arg(QDir::toNativeSeparators(path), attach.lastError().text());
+    for (const QString& schema : m_sqliteAliases) {
+        QSqlQuery alias(database);
+        alias.prepare(QStringLiteral("attach database ? as \"%1\"")
+                          .arg(QString(schema).replace(u'"', QStringLiteral("\"\""))));
+        alias.addBindValue(readOnlyUri(path));
+        if (!alias.exec())
+            return QStringLiteral("Cannot open the embedded database file %1 as %2: %3")
+                .arg(QDir::toNativeSeparators(path), schema, alias.lastError().text());
+    }
     return std::nullopt;
 }
 

@@ -59,6 +59,10 @@ public:
     Backend backend() const { return m_backend; }
     void useSqliteFile(const QString& path);
     QString sqliteFile() const { return m_sqliteFile; }
+    // A further schema name under which the embedded database's file is attached (read-only,
+    // like the first), for statements that name another schema of the same database.
+    void attachSqliteFileAs(const QString& schema) { m_sqliteAliases.append(schema); }
+    const QStringList& sqliteAliases() const { return m_sqliteAliases; }
 
     // How long a login and every later request may wait for the database before they fail; 0
     // leaves the driver's own defaults (which may wait for ever). Takes effect on the next
@@ -95,6 +99,7 @@ private:
     QStringList m_params;
     Backend m_backend = Backend::Odbc;
     QString m_sqliteFile;
+    QStringList m_sqliteAliases;
     QString m_name;
     int m_timeoutSeconds = 0;
 };

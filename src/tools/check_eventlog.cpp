@@ -1,0 +1,75 @@
+// Reads the event log once, as the wall's minute reading does, on a connection of its own.
+#include "check_eventlog.h"
+
+#include "app/siteconfig.h"
+#include "data/datamodule.h"
+#include "data/eventlog.h"
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/inifile.h"
+
+#include <algorithm>
+
+bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, int timeoutSeconds,
+                   const EventLogReport& report) {
+    DisplaySettings display;
+    try {
+        display = displaySettings(ini);
+    } catch (const rtl::Error& e) {
+        report(EventLogVerdict::Failed, e.message(),
+               QStringLiteral("correct the value, or remove the line"));
+        return false;
+    }
+    if (!display.eventLog.value_or(false)) {
+        report(EventLogVerdict::Ok,
+               QStringLiteral("off ([Display] EventLog is not 1): the wall does not read "
+                              "verdane.eventlog"),
+               {});
+        return true;
+    }
+    EventLog log(data.FDConnection1, data.QEventlog_Recent.sql());
+    log.refresh();
+    if (!log.query().waitForOutcome(timeoutSeconds * 1000 + 2000)) {
+        log.giveUp();
+        report(EventLogVerdict::Warning,
+               QStringLiteral("verdane.eventlog: no answer from the database within %1 s")
+                   .arg(timeoutSeconds),
+               QStringLiteral("the overview will say the database is unreachable; "
+                              "VERDANE_DATABASE_TIMEOUT sets the wait"));
+        return true;
+    }
+    const QString error = log.error().simplified();
+    switch (log.problem()) {
+    case EventLogProblem::None:
+        break;
+    case EventLogProblem::MissingTable:
+        report(EventLogVerdict::Warning,
+               QStringLiteral("the table verdane.eventlog does not exist: ") + error,
+               QStringLiteral("create it (README, \"Event log\"), or set [Display] EventLog=0"));
+        return true;
+    case EventLogProblem::NotAllowed:
+        report(EventLogVerdict::Warning,
+               QStringLiteral("the user may not read verdane.eventlog: ") + error,
+               QStringLiteral("GRANT SELECT ON verdane.eventlog TO USER %1").arg(user));
+        return true;
+    case EventLogProblem::Unreachable:
+    case EventLogProblem::Other:
+        report(EventLogVerdict::Warning,
+               QStringLiteral("the query of verdane.eventlog failed: ") + error,
+               QStringLiteral("run it by hand as the wall's user to see why"));
+        return true;
+    }
+    const QList<int> levels = display.alertLevels.value_or(QList<int>());
+    const auto alerts =
+        std::count_if(log.entries().begin(), log.entries().end(),
+                      [&](const EventLogEntry& e) { return levels.contains(e.levelCode); });
+    const QString read = QStringLiteral("verdane.eventlog holds %1 entries of the last seven days")
+                             .arg(log.entries().size());
+    if (levels.isEmpty()) {
+        report(EventLogVerdict::Warning, read + QStringLiteral("; no alert levels are configured"),
+               QStringLiteral("name the group-205 codes of alerts in [Display] AlertLevels"));
+        return true;
+    }
+    report(EventLogVerdict::Ok, read + QStringLiteral(", %1 of them alerts").arg(alerts), {});
+    return true;
+}
