@@ -154,10 +154,6 @@ DisplaySettings readDisplaySettings(const rtl::IniFile& ini) {
 
 } // namespace
 
-DisplaySettings displaySettings(const rtl::IniFile& ini) {
-    return readDisplaySettings(ini);
-}
-
 std::optional<SiteRow> findSite(const QString& upperCode) {
     for (const SiteRow& row : kSites)
         if (upperCode == QLatin1String(row.code))

@@ -89,9 +89,6 @@ struct DisplaySettings {
     std::optional<QList<int>> alertLevels;
 };
 
-// The display section of a loaded file, as the first pass reads it (the check reads it too).
-DisplaySettings displaySettings(const rtl::IniFile& ini);
-
 struct FirstPassResult {
     std::int32_t duration; // the expected startup time in milliseconds
     QString password;      // decrypted

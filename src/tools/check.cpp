@@ -194,7 +194,7 @@ public:
         rtl::IniFile ini(m_iniPath);
         configuration(ini);
         QString password = storedPassword(ini, m_siteKey).isEmpty() ? noPassword() : decrypted(ini);
-        display(ini);
+        const DisplaySettings settings = display(ini);
         TData1 data;
         // The wall refuses to start with a time-out its watchdog cannot wait for.
         if (const QString conflict = data.watchdogConflict(rtl::serviceWatchdogMs());
@@ -205,11 +205,10 @@ public:
         connect(data, password, timeout);
         password.fill(QChar(0));
         lookup(data, timeout);
-        if (!checkEventLog(ini, data, m_user, timeout,
-                           [](EventLogVerdict v, const QString& what, const QString& fix) {
-                               report(Verdict(int(v)), QStringLiteral("event log"), what, fix);
-                           }))
-            throw StepFailed{};
+        checkEventLog(settings, data, m_user, timeout,
+                      [](EventLogVerdict v, const QString& what, const QString& fix) {
+                          report(Verdict(int(v)), QStringLiteral("event log"), what, fix);
+                      });
     }
 
 private:
@@ -320,7 +319,7 @@ private:
 
     // The rest of the first pass, the display settings, run by the start's own steps on the file
     // as loaded: whatever the start refuses, the check refuses.
-    void display(rtl::IniFile& ini) {
+    DisplaySettings display(rtl::IniFile& ini) {
         const QString step = QStringLiteral("display");
         DisplaySettings settings;
         try {
@@ -343,6 +342,7 @@ private:
                         settings.screenSaver.value_or(false) ? QStringLiteral("on")
                                                              : QStringLiteral("off"),
                         screen.isEmpty() ? QStringLiteral("primary") : screen));
+        return settings;
     }
 
     void dataSource(const db::Connection& connection) {

@@ -5,27 +5,16 @@
 #include "data/datamodule.h"
 #include "data/eventlog.h"
 
-#include "platform/rtl/errors.h"
-#include "platform/rtl/inifile.h"
-
 #include <algorithm>
 
-bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, int timeoutSeconds,
-                   const EventLogReport& report) {
-    DisplaySettings display;
-    try {
-        display = displaySettings(ini);
-    } catch (const rtl::Error& e) {
-        report(EventLogVerdict::Failed, e.message(),
-               QStringLiteral("correct the value, or remove the line"));
-        return false;
-    }
+void checkEventLog(const DisplaySettings& display, TData1& data, const QString& user,
+                   int timeoutSeconds, const EventLogReport& report) {
     if (!display.eventLog.value_or(false)) {
         report(EventLogVerdict::Ok,
                QStringLiteral("off ([Display] EventLog is not 1): the wall does not read "
                               "verdane.eventlog"),
                {});
-        return true;
+        return;
     }
     EventLog log(data.FDConnection1, data.QEventlog_Recent.sql());
     log.refresh();
@@ -36,7 +25,7 @@ bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, i
                    .arg(timeoutSeconds),
                QStringLiteral("the overview will say the database is unreachable; "
                               "VERDANE_DATABASE_TIMEOUT sets the wait"));
-        return true;
+        return;
     }
     const QString error = log.error().simplified();
     switch (log.problem()) {
@@ -46,18 +35,18 @@ bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, i
         report(EventLogVerdict::Warning,
                QStringLiteral("the table verdane.eventlog does not exist: ") + error,
                QStringLiteral("create it (README, \"Event log\"), or set [Display] EventLog=0"));
-        return true;
+        return;
     case EventLogProblem::NotAllowed:
         report(EventLogVerdict::Warning,
                QStringLiteral("the user may not read verdane.eventlog: ") + error,
                QStringLiteral("GRANT SELECT ON verdane.eventlog TO USER %1").arg(user));
-        return true;
+        return;
     case EventLogProblem::Unreachable:
     case EventLogProblem::Other:
         report(EventLogVerdict::Warning,
                QStringLiteral("the query of verdane.eventlog failed: ") + error,
                QStringLiteral("run it by hand as the wall's user to see why"));
-        return true;
+        return;
     }
     const QList<int> levels = display.alertLevels.value_or(QList<int>());
     const auto alerts =
@@ -68,8 +57,7 @@ bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, i
     if (levels.isEmpty()) {
         report(EventLogVerdict::Warning, read + QStringLiteral("; no alert levels are configured"),
                QStringLiteral("name the group-205 codes of alerts in [Display] AlertLevels"));
-        return true;
+        return;
     }
     report(EventLogVerdict::Ok, read + QStringLiteral(", %1 of them alerts").arg(alerts), {});
-    return true;
 }

@@ -7,16 +7,14 @@
 
 #include <functional>
 
-namespace rtl {
-class IniFile;
-}
+struct DisplaySettings;
 class TData1;
 
-enum class EventLogVerdict { Ok, Warning, Failed };
+enum class EventLogVerdict { Ok, Warning };
 using EventLogReport =
     std::function<void(EventLogVerdict verdict, const QString& what, const QString& fix)>;
 
-// Reports one line. False when the display settings would end the wall's start; a log the wall
-// cannot read is a warning: the wall starts and its tabs say why they are empty.
-bool checkEventLog(const rtl::IniFile& ini, TData1& data, const QString& user, int timeoutSeconds,
-                   const EventLogReport& report);
+// Reports one line, on display settings the start takes. A log the wall cannot read is a
+// warning: the wall starts and its tabs say why they are empty.
+void checkEventLog(const DisplaySettings& display, TData1& data, const QString& user,
+                   int timeoutSeconds, const EventLogReport& report);

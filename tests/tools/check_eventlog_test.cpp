@@ -53,7 +53,7 @@ TEST_F(CheckEventLogTest, TheStepSaysWhatTheWallWouldShow) {
          display("EventLog=yes\n"),
          {},
          1,
-         "FAIL event log: ",
+         "FAIL display: ",
          {"[Display] EventLog", "'yes' is neither 0 nor 1"}},
     };
     for (const Row& row : rows) {
