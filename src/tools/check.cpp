@@ -12,9 +12,9 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
-#include "platform/rtl/secrets.h"
 
 #include <QFileInfo>
 
