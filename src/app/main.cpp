@@ -7,6 +7,7 @@
 
 #include "data/datamodule.h"
 
+#include "platform/os/process.h"
 #include "platform/os/screensaverinhibitor.h"
 #include "platform/os/secrets.h"
 #include "platform/os/servicenotify.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <utility>
 
@@ -141,7 +141,7 @@ ui::ScreenOptions screenOptions() {
 } // namespace
 
 int main(int argc, char** argv) {
-    rtl::disableCoreDumps(); // the process will hold the decrypted database password
+    os::disableCoreDumps(); // the process will hold the decrypted database password
     // Checked before the window system is touched, so a wrong call never needs a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printHelp();
@@ -155,16 +155,13 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 0;
     }
-    // One user-interface thread needs one malloc arena, and a fixed mmap threshold keeps freed
-    // images going back to the system instead of raising the threshold with every one freed.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    os::tuneAllocatorForOneThread();
     const std::unique_ptr<QGuiApplication> qtApp = makeGuiApplication(argv[0]);
     reportStarting();
     ui::Application app;
-    ui::ScreenSaverInhibitor awake;
+    os::ScreenSaverInhibitor awake;
     // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag.
-    ui::TerminationSignals terminate([&] {
+    os::TerminationSignals terminate([&] {
         awake.restore();
         app.post([&] { app.quit(0); });
     });
@@ -177,11 +174,11 @@ int main(int argc, char** argv) {
     // time-out come from the loop itself, so they stop when it stops turning.
     app.onFramePainted = [ready = false](ui::Window&) mutable {
         if (!std::exchange(ready, true))
-            rtl::serviceNotify("READY=1");
+            os::serviceNotify("READY=1");
     };
-    if (const std::uint64_t watchdogMs = rtl::serviceWatchdogMs())
+    if (const std::uint64_t watchdogMs = os::serviceWatchdogMs())
         app.setHeartbeat(std::uint32_t(std::clamp<std::uint64_t>(watchdogMs / 2, 1, INT_MAX)),
-                         [] { rtl::serviceNotify("WATCHDOG=1"); });
+                         [] { os::serviceNotify("WATCHDOG=1"); });
     std::unique_ptr<ui::Window> window;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         window = std::make_unique<ui::OffscreenWindow>(mainWindow, kDesignSize.toSize());

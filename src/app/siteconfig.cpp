@@ -76,7 +76,7 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::DecryptError(QStringLiteral("cannot read the password key file %1%2: %3")
                                     .arg(place, namedBy, file.errorString()));
-    if (const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), place))
+    if (const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), place))
         keyFileWarning(*warning);
     QByteArray key = file.readAll();
     // One line ending, as an editor leaves it, is not part of the key.

@@ -15,7 +15,7 @@ QString oneLine(const QString& text) {
 void tell(const QString& logLine, const QString& status) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(oneLine(logLine)));
     std::fflush(stderr);
-    rtl::serviceNotify("STATUS=" + oneLine(status).toUtf8());
+    os::serviceNotify("STATUS=" + oneLine(status).toUtf8());
 }
 
 } // namespace

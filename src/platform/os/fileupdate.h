@@ -55,6 +55,12 @@ void replaceFile(const QString& target, const std::string& data);
 // A fresh random name of a temporary file of `fileName` in `folder`.
 QString newTemporaryName(const QString& folder, const QString& fileName);
 
+// Whether this process may write the existing file `path`, and create files in `folder`, as
+// the system decides for its user (permission bits, or the access control list); nothing is
+// written to find out.
+bool mayWriteFile(const QString& path);
+bool mayCreateFilesIn(const QString& folder);
+
 // True when `name` is a temporary file of a replacement of the file `fileName`.
 bool isTemporaryOf(const QString& name, const QString& fileName);
 

@@ -269,6 +269,15 @@ UpdateLock::UpdateLock(const QString& file, int waitMs) : m_held(std::make_uniqu
 
 UpdateLock::~UpdateLock() = default;
 
+bool mayWriteFile(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool mayCreateFilesIn(const QString& folder) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) ==
+           0;
+}
+
 void replaceFile(const QString& target, const std::string& data) {
     AtomicWrite(target).run(data);
 }

@@ -1,17 +1,16 @@
-// Keeps an X display from blanking while the program runs: the X screen saver suspended and
-// display power management switched off, both given back as they were when it ends.
+// Keeps the display from blanking while the program runs, given back as it was when it ends. On
+// X: the X screen saver suspended and display power management switched off. On Windows: the
+// system told that the display is needed (no screen saver, no display or system sleep).
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
-struct xcb_connection_t;
-
-namespace ui {
+namespace os {
 
 class ScreenSaverInhibitor {
 public:
-    // On the xcb platform, with the extensions the server offers; elsewhere (offscreen,
-    // Wayland) it does nothing. Needs the QGuiApplication.
+    // On the xcb platform, with the extensions the server offers, and on Windows; elsewhere
+    // (offscreen, Wayland) it does nothing. Needs the QGuiApplication.
     ScreenSaverInhibitor();
     ~ScreenSaverInhibitor();
     ScreenSaverInhibitor(const ScreenSaverInhibitor&) = delete;
@@ -21,9 +20,8 @@ public:
     void restore();
 
 private:
-    xcb_connection_t* m_connection = nullptr;
-    bool m_suspended = false;
-    bool m_dpmsDisabled = false;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
-} // namespace ui
+} // namespace os

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace rtl {
+namespace os {
 
 // Sends one message such as "READY=1" or "STATUS=..."; false when there is no socket to send
 // to or the send failed (a supervisor that went away is no reason to stop).
@@ -18,4 +18,4 @@ bool serviceNotify(const QByteArray& message);
 // given must be this process), in milliseconds; 0 when there is no watchdog.
 std::uint64_t serviceWatchdogMs();
 
-} // namespace rtl
+} // namespace os

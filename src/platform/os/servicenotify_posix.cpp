@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace rtl {
+namespace os {
 
 namespace {
 bool parseUnsigned(const char* text, unsigned long long& value) {
@@ -59,4 +59,4 @@ std::uint64_t serviceWatchdogMs() {
     return usec < 1000 ? 1 : usec / 1000;
 }
 
-} // namespace rtl
+} // namespace os

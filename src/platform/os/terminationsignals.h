@@ -8,7 +8,7 @@
 
 class QSocketNotifier;
 
-namespace ui {
+namespace os {
 
 class TerminationSignals {
 public:
@@ -24,4 +24,4 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-} // namespace ui
+} // namespace os

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace ui {
+namespace os {
 
 namespace {
 
@@ -61,4 +61,4 @@ TerminationSignals::~TerminationSignals() {
         }
 }
 
-} // namespace ui
+} // namespace os
