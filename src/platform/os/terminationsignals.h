@@ -1,18 +1,18 @@
-// SIGTERM, SIGINT and SIGHUP turned into a call on the user-interface thread, so that a service
-// manager's stop ends the program in order (the display given back, the loop left) rather than
-// in the middle of whatever it was doing.
+// The system's requests to end turned into a call on the user-interface thread, so that a
+// supervisor's stop or the end of the session ends the program in order (the display given back,
+// the loop left) rather than in the middle of whatever it was doing. POSIX: SIGTERM, SIGINT and
+// SIGHUP. Windows: the console's control events (Ctrl-C, Ctrl-Break, the console closed, logoff,
+// shutdown) and the session's end (WM_QUERYENDSESSION, WM_ENDSESSION) as a window receives it.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace os {
 
 class TerminationSignals {
 public:
-    // `onSignal` runs from the application loop after the first of the signals; a second one
+    // `onSignal` runs from the application loop after the first of the requests; a second one
     // ends the process at once, as if nobody had asked for the first.
     explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals();
@@ -20,8 +20,8 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 private:
-    std::function<void()> m_onSignal;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace os
