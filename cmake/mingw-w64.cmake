@@ -14,6 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config of the Windows root, so a module that only the host has is not found.
+set(PKG_CONFIG_EXECUTABLE ${mingw_target}-pkg-config CACHE FILEPATH "")
 
 # ctest and gtest_discover_tests run the .exe files through wine.
 find_program(VERDANE_WINE wine)
