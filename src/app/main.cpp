@@ -7,11 +7,11 @@
 
 #include "data/datamodule.h"
 
-#include "platform/rtl/secrets.h"
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/screensaverinhibitor.h"
+#include "platform/os/secrets.h"
+#include "platform/os/servicenotify.h"
+#include "platform/os/terminationsignals.h"
 #include "platform/ui/application.h"
-#include "platform/ui/screensaverinhibitor.h"
-#include "platform/ui/terminationsignals.h"
 #include "platform/ui/window.h"
 
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // The site table, the command line and the configuration file passes.
 #include "siteconfig.h"
 
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
-#include "platform/rtl/secrets.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Status lines on standard error and to the service manager.
 #include "status.h"
 
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/servicenotify.h"
 
 #include <cstdio>
 

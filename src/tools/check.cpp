@@ -12,9 +12,9 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
-#include "platform/rtl/secrets.h"
 
 #include <QFileInfo>
 
@@ -216,14 +216,14 @@ private:
         const QString step = QStringLiteral("configuration");
         const QString store =
             QStringLiteral("verdane-store-password %1 %2").arg(m_siteKey, m_iniPath);
-        if (!QFileInfo(m_iniPath).isFile())
+        if (!QFileInfo::exists(m_iniPath))
             fail(step, QStringLiteral("there is no file %1").arg(m_iniPath),
                  QStringLiteral("run the check in the wall's working folder (or give --ini), or "
                                 "store the site's password there: ") +
                      store);
         std::int32_t duration = 0;
         try {
-            ini.load();
+            ini.load(rtl::IniFile::Access::ReadOnly);
             duration = expectedDuration(ini);
         } catch (const rtl::ConvertError& e) {
             fail(step, e.message(),

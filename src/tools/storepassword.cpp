@@ -6,10 +6,10 @@
 
 #include "app/siteconfig.h"
 
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
-#include "platform/rtl/secrets.h"
 
 #include <signal.h>
 #include <termios.h>

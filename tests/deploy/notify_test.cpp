@@ -6,7 +6,7 @@
 #include "app/siteconfig.h"
 #include "app/status.h"
 
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/servicenotify.h"
 #include "platform/ui/application.h"
 
 #include "manual_time.h"

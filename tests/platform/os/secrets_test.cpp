@@ -1,7 +1,7 @@
 // Claims: after disableCoreDumps() a crash writes no core, whatever limit the process had, and
 // the limit cannot be raised again; a file that its group or others can read is named with its
 // mode, one that only its owner can read is not.
-#include "platform/rtl/secrets.h"
+#include "platform/os/secrets.h"
 
 #include <gtest/gtest.h>
 
