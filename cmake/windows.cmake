@@ -1,7 +1,8 @@
 # The Windows build, cross-compiled with cmake/mingw-w64.cmake: the tests run through wine with
 # the DLLs found where the build has them, and `cmake --install` lays out the folder a Windows
 # PC runs from (the programs, Qt's DLLs and plugins, the compiler's runtime DLLs, the font's
-# licence, the examples and the logon task), which scripts/windows zips and makes the installer of.
+# licence, the examples and, from packaging/windows, the logon task), which scripts/windows zips
+# and makes the installer of.
 
 # One folder: Windows finds a program's DLLs beside it, and Qt its plugins in folders beside that.
 set(CMAKE_INSTALL_BINDIR . CACHE STRING "" FORCE)
@@ -63,6 +64,3 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin LIBRARY DESTIN
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSQLiteDriverPlugin Qt6::QODBCDriverPlugin
         LIBRARY DESTINATION sqldrivers RUNTIME DESTINATION sqldrivers)
 install(FILES ${mingw_runtime_dlls} DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/verdane-wall.cmd
-              ${PROJECT_SOURCE_DIR}/packaging/windows/verdane-task.xml
-        DESTINATION .)

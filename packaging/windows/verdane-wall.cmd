@@ -11,8 +11,9 @@ if "%site%"=="" (
   exit /b 2
 )
 set "state=%LOCALAPPDATA%\verdane\%site%"
-if not exist "%state%\" mkdir "%state%" || exit /b 1
-cd /d "%state%" || exit /b 1
+if not exist "%state%\" mkdir "%state%"
+if not exist "%state%\" exit /b 1
+cd /d "%state%"
 :start
 rem The log is kept to about a megabyte: the older half is one file back.
 if exist verdane.log for %%F in (verdane.log) do if %%~zF GTR 1048576 move /y verdane.log verdane.log.old >nul
@@ -21,5 +22,6 @@ if exist verdane.log for %%F in (verdane.log) do if %%~zF GTR 1048576 move /y ve
 set "code=%errorlevel%"
 >>verdane.log echo %date% %time% ended with exit code %code%
 if "%code%"=="0" exit /b 0
-timeout /t 5 /nobreak >nul
+rem Five seconds (ping waits a second between its echoes; timeout needs a console).
+ping -n 6 127.0.0.1 >nul
 goto start
