@@ -8,9 +8,8 @@
 // one tick of each timer (as after a stalled loop), then two more seconds tick. Around the
 // moments the texts are checked at, a quarter to a whole minute of real ticks runs.
 #include "overview_rig.h"
+#include "platform/os/process.h"
 #include "support/zone.h"
-
-#include <malloc.h>
 
 #include <QFile>
 
@@ -39,7 +38,7 @@ constexpr int kStepHours = 12;
 constexpr std::uint64_t kStretchMs = 2000;
 
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    return os::heapBytesInUse();
 }
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
