@@ -30,9 +30,6 @@ const Skipped kSkipped[] = {
     {"tests/deploy", "the service manager's socket and the Debian package are Linux's"},
     {"tests/e2e", "drives the program with X tools (xdotool, import); scripts/windows runs the "
                   "demo under wine and takes its screenshots"},
-    {"tests/platform/db/lookup_test.cpp",
-     "each case runs on SQLite and on the PostgreSQL test server, whose harness is POSIX's; the "
-     "SQLite lookup runs in the startup tests"},
     {"integration tests (db_postgres_tests, app_postgres_tests, tools_postgres_tests)",
      "the PostgreSQL test server is started with POSIX calls by the test itself; "
      "scripts/windows starts the demo over ODBC instead"},
