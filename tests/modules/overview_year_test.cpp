@@ -9,7 +9,6 @@
 // moments the texts are checked at, a quarter to a whole minute of real ticks runs.
 #include "overview_rig.h"
 #include "platform/os/process.h"
-#include "support/zone.h"
 
 #include <QFile>
 
@@ -46,10 +45,10 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
 }
 
 TEST(OverviewYear, ClocksRunAYearAcrossDaylightSavingAndAYearEnd) {
-    ZoneInForce berlin("Europe/Berlin");
     PinnedRegional english;
-    const QDateTime created(QDate(2019, 3, 1), QTime(0, 0));
-    const QDateTime end(QDate(2020, 3, 1), QTime(0, 0));
+    // The clock's own zone: the test holds wherever it runs.
+    const QDateTime created(QDate(2019, 3, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    const QDateTime end(QDate(2020, 3, 1), QTime(0, 0), created.timeZone());
     OverviewRig rig(created);
     rig.showOverview();
     rig.startClocks();

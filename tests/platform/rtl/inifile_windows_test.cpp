@@ -69,8 +69,8 @@ protected:
 
 TEST_F(IniFileWindows, SaveKeepsTheAccessListAndTheLineEnds) {
     writeFile(path(), "; kept\r\n[Startup]\r\nMilliseconds=1\r\n");
-    // Protected, so that only what is set here applies: the owner, and Everyone reading.
-    ASSERT_TRUE(setAccessList(path(), L"D:P(A;;FA;;;OW)(A;;FR;;;WD)"));
+    // Protected, so that only what is set here applies: Everyone, and the Users reading.
+    ASSERT_TRUE(setAccessList(path(), L"D:P(A;;FA;;;WD)(A;;FR;;;BU)"));
     const QString before = accessList(path());
     ASSERT_FALSE(before.isEmpty());
     writeKey(path(), QStringLiteral("2"));
