@@ -21,6 +21,7 @@
 
 #include "modules/modules.h"
 #include "modules/overview.h"
+#include "platform/os/process.h"
 
 #include <malloc.h>
 
@@ -226,8 +227,7 @@ int runSoak(int days, int tourMinutes, QSize size) {
 // clocks running), after the countdown and a whole cycle, and a minute after a touch stopped
 // the tour where it was.
 int runCycle(QSize size) {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    os::tuneAllocatorForOneThread();
     const double real = realSeconds();
     Soak soak(size, QDateTime(QDate(2019, 4, 19), QTime(7, 0)));
     soak.runFor(5 * kSecond);

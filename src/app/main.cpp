@@ -10,11 +10,13 @@
 #include "data/datamodule.h"
 #include "remote/remotestatus.h"
 
-#include "platform/rtl/secrets.h"
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/console.h"
+#include "platform/os/process.h"
+#include "platform/os/screensaverinhibitor.h"
+#include "platform/os/secrets.h"
+#include "platform/os/servicenotify.h"
+#include "platform/os/terminationsignals.h"
 #include "platform/ui/application.h"
-#include "platform/ui/screensaverinhibitor.h"
-#include "platform/ui/terminationsignals.h"
 #include "platform/ui/window.h"
 
 #include <QGuiApplication>
@@ -24,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -141,7 +142,8 @@ ui::ScreenOptions screenOptions() {
 } // namespace
 
 int main(int argc, char** argv) {
-    rtl::disableCoreDumps(); // the process will hold the decrypted database password
+    os::disableCoreDumps(); // the process will hold the decrypted database password
+    os::writeStandardStreamsAsBytes();
     // Checked before the window system is touched, so a wrong call never needs a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printHelp();
@@ -155,25 +157,22 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 0;
     }
-    // One user-interface thread needs one malloc arena, and a fixed mmap threshold keeps freed
-    // images going back to the system instead of raising the threshold with every one freed.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    os::tuneAllocatorForOneThread();
     const std::unique_ptr<QGuiApplication> qtApp = makeGuiApplication(argv[0]);
     reportStarting();
     // Every orderly end passes here: main returning, and "Shutdown Verdane", which exits.
-    std::atexit([] { rtl::serviceNotify("STOPPING=1"); });
+    std::atexit([] { os::serviceNotify("STOPPING=1"); });
     keyFileWarning = [](const QString& warning) {
         reportWarning(QStringLiteral("the password key file %1; make it readable by its owner "
                                      "only (chmod 600)")
                           .arg(warning));
     };
     ui::Application app;
-    ui::ScreenSaverInhibitor awake;
+    os::ScreenSaverInhibitor awake;
     // Posted, not called: a loop asleep in its wait wakes for a posted call, not for a flag. The
     // start, and any other sequence, stops at its next wait once the loop is asked to end.
-    ui::TerminationSignals terminate([&] {
-        rtl::serviceNotify("STOPPING=1");
+    os::TerminationSignals terminate([&] {
+        os::serviceNotify("STOPPING=1");
         reportStatus(QStringLiteral("stopping"));
         awake.restore();
         app.post([&] { app.quit(0); });
@@ -198,11 +197,11 @@ int main(int argc, char** argv) {
     // time-out come from the loop itself, so they stop when it stops turning.
     app.onFramePainted = [ready = false](ui::Window&) mutable {
         if (!std::exchange(ready, true))
-            rtl::serviceNotify("READY=1");
+            os::serviceNotify("READY=1");
     };
-    if (const std::uint64_t watchdogMs = rtl::serviceWatchdogMs())
+    if (const std::uint64_t watchdogMs = os::serviceWatchdogMs())
         app.setHeartbeat(std::uint32_t(std::clamp<std::uint64_t>(watchdogMs / 2, 1, INT_MAX)),
-                         [] { rtl::serviceNotify("WATCHDOG=1"); });
+                         [] { os::serviceNotify("WATCHDOG=1"); });
     std::unique_ptr<ui::Window> window;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         window = std::make_unique<ui::OffscreenWindow>(mainWindow, kDesignSize.toSize());

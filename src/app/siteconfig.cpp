@@ -1,10 +1,11 @@
 // The site table, the command line and the configuration file passes.
 #include "siteconfig.h"
 
+#include "platform/os/process.h"
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
-#include "platform/rtl/secrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,7 @@ QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::DecryptError(QStringLiteral("cannot read the password key file %1%2: %3")
                                     .arg(place, namedBy, file.errorString()));
-    if (const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), place))
+    if (const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), place))
         keyFileWarning(*warning);
     QByteArray key = file.readAll();
     // One line ending, as an editor leaves it, is not part of the key.
@@ -190,7 +191,7 @@ QString passwordKeyFile() {
     QStringList places;
     if (const QString d = qEnvironmentVariable("CREDENTIALS_DIRECTORY"); !d.isEmpty())
         places << QDir(d).filePath(QStringLiteral("verdane-password-key"));
-    places << QDir::home().filePath(QStringLiteral(".config/verdane/password.key"));
+    places << QDir(os::userSettingsFolder()).filePath(QStringLiteral("verdane/password.key"));
     for (const QString& place : places)
         if (QFile::exists(place))
             return place;

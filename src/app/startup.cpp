@@ -16,9 +16,9 @@
 #include "modules/overview_eventlog.h"
 
 #include "platform/db/connection.h"
+#include "platform/os/servicenotify.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/errors.h"
-#include "platform/rtl/servicenotify.h"
 #include "platform/ui/application.h"
 
 #include <QFileInfo>
@@ -145,7 +145,7 @@ void TVerdane1App::StartupSequence() {
         VerdaneUS = QString::fromLatin1(site->user);
     }
     // A login that waits longer than the watchdog allows gets the wall killed in a loop.
-    if (const QString conflict = Data1->watchdogConflict(rtl::serviceWatchdogMs());
+    if (const QString conflict = Data1->watchdogConflict(os::serviceWatchdogMs());
         !conflict.isEmpty())
         throw rtl::Error(conflict);
     Pause();

@@ -2,7 +2,7 @@
 #include "status.h"
 #include "startstate.h"
 
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/servicenotify.h"
 
 #include <cstdio>
 
@@ -18,7 +18,7 @@ QString oneLine(const QString& text) {
 
 // Asked at every line: lines are few, and standard error may be handed over meanwhile.
 void log(Priority priority, const QString& line) {
-    const bool prefixed = priority != Priority::Info && rtl::standardErrorIsJournal();
+    const bool prefixed = priority != Priority::Info && os::standardErrorIsJournal();
     if (prefixed)
         std::fprintf(stderr, "<%d>", int(priority));
     std::fprintf(stderr, "%s\n", qUtf8Printable(oneLine(line)));
@@ -27,7 +27,7 @@ void log(Priority priority, const QString& line) {
 
 void tell(Priority priority, const QString& logLine, const QString& status) {
     log(priority, logLine);
-    rtl::serviceNotify("STATUS=" + oneLine(status).toUtf8());
+    os::serviceNotify("STATUS=" + oneLine(status).toUtf8());
 }
 
 } // namespace

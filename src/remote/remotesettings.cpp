@@ -2,9 +2,9 @@
 #include "remotesettings.h"
 
 #include "platform/net/httpserver.h"
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
-#include "platform/rtl/secrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@ QByteArray readToken(const QString& path, const QString& setting,
     if (!file.open(QIODevice::ReadOnly))
         throw rtl::FileError(QStringLiteral("cannot read the token file %1 (%2): %3")
                                  .arg(path, setting, file.errorString()));
-    if (const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), path))
+    if (const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), path))
         warn(*warning);
     // The first line, without its line end and blanks: what an editor or `echo` leaves.
     const QByteArray token = file.read(4096).split('\n').value(0).trimmed();

@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "modules/catalogue.h"
 
+#include "platform/os/process.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
@@ -15,9 +16,6 @@
 
 #include <QCoreApplication>
 #include <QScreen>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -126,7 +124,7 @@ WallStatus RemoteStatus::gather() const {
             s.screenName = screen->name();
     s.screenPixels = m_window.pixelSize();
     s.scale = m_window.scale();
-    s.residentBytes = residentMemoryBytes();
+    s.residentBytes = os::residentMemoryBytes();
     s.frames = m_window.framesPainted();
     s.eventLog = eventLog();
     return s;
@@ -158,18 +156,4 @@ std::unique_ptr<RemoteStatus> startRemoteStatus(const TVerdane1App& wall, const 
     if (!remote->start())
         return nullptr;
     return remote;
-}
-
-std::uint64_t residentMemoryBytes() {
-    // statm's second field is the resident size in pages; a read of one small file.
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    unsigned long long size = 0, resident = 0;
-    if (n <= 0 || std::sscanf(text, "%llu %llu", &size, &resident) != 2)
-        return 0;
-    return resident * std::uint64_t(::sysconf(_SC_PAGESIZE));
 }

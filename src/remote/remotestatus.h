@@ -50,6 +50,3 @@ private:
 // start: the wall runs on without it either way.
 std::unique_ptr<RemoteStatus> startRemoteStatus(const TVerdane1App& wall, const ui::Window& window,
                                                 const QString& iniPath, const QString& version);
-
-// The process's resident memory in bytes, from the kernel's own count (0 where it has none).
-std::uint64_t residentMemoryBytes();

@@ -14,17 +14,14 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/os/fileupdate.h"
+#include "platform/os/process.h"
+#include "platform/os/secrets.h"
+#include "platform/os/servicenotify.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
-#include "platform/rtl/secrets.h"
-#include "platform/rtl/servicenotify.h"
 
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -141,30 +138,16 @@ const std::vector<Advice> kLookupAdvice{
 
 // A database call that does not come back within the time-out ends the check with a line of
 // its own, whatever the driver does meanwhile.
-QByteArray deadlineMessage;
-
-extern "C" void deadlinePassed(int) {
-    [[maybe_unused]] const ssize_t written =
-        ::write(STDOUT_FILENO, deadlineMessage.constData(), std::size_t(deadlineMessage.size()));
-    _exit(1);
-}
-
 template <class F>
 void withinDeadline(int seconds, const QString& step, const QString& subject, const QString& fix,
                     F call) {
-    deadlineMessage =
+    const os::Deadline deadline(
+        seconds,
         reportLine(Verdict::Failed, step,
                    subject +
                        QStringLiteral(": no answer from the database within %1 s").arg(seconds),
                    fix) +
-        QByteArray(kProgram) + ": the wall would not start\n";
-    struct sigaction action {};
-    action.sa_handler = deadlinePassed;
-    sigaction(SIGALRM, &action, nullptr);
-    struct Disarm {
-        ~Disarm() { ::alarm(0); }
-    } disarm;
-    ::alarm(unsigned(seconds));
+            QByteArray(kProgram) + ": the wall would not start\n");
     call();
 }
 
@@ -177,10 +160,6 @@ int timeoutSeconds() {
              QStringLiteral("give a whole number of seconds above 0, or leave it unset for %1 s")
                  .arg(kDefaultDatabaseTimeoutSeconds));
     return *seconds;
-}
-
-bool mayWrite(const QString& path, int mode) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
 class Check {
@@ -197,7 +176,7 @@ public:
         const DisplaySettings settings = display(ini);
         TData1 data;
         // The wall refuses to start with a time-out its watchdog cannot wait for.
-        if (const QString conflict = data.watchdogConflict(rtl::serviceWatchdogMs());
+        if (const QString conflict = data.watchdogConflict(os::serviceWatchdogMs());
             !conflict.isEmpty())
             fail(QStringLiteral("settings"), conflict,
                  QStringLiteral("raise WatchdogSec= and VERDANE_DATABASE_TIMEOUT together"));
@@ -232,14 +211,14 @@ private:
 
     void configuration(rtl::IniFile& ini) {
         const QString step = QStringLiteral("configuration");
-        if (!QFileInfo(m_iniPath).isFile())
+        if (!QFileInfo::exists(m_iniPath))
             fail(step, QStringLiteral("there is no file %1").arg(m_iniPath),
                  QStringLiteral("store the site's password there: mkdir -p -m 700 %1 && "
                                 "verdane-store-password %2 %3 (or name another file with --ini)")
                      .arg(QFileInfo(m_iniPath).absolutePath(), m_siteKey, m_iniPath));
         std::int32_t duration = 0;
         try {
-            ini.load();
+            ini.load(rtl::IniFile::Access::ReadOnly);
             duration = expectedDuration(ini);
         } catch (const rtl::ConvertError& e) {
             fail(step, e.message(),
@@ -252,8 +231,8 @@ private:
                      : QStringLiteral("run the check as the wall's user"));
         }
         // The start writes the file back through a new file in the same folder.
-        if (!mayWrite(m_iniPath, W_OK) ||
-            !mayWrite(QFileInfo(m_iniPath).absolutePath(), W_OK | X_OK))
+        if (!os::mayWriteFile(m_iniPath) ||
+            !os::mayCreateFilesIn(QFileInfo(m_iniPath).absolutePath()))
             fail(step,
                  QStringLiteral("%1 or its folder cannot be written, and every start writes the "
                                 "file back")
@@ -302,19 +281,17 @@ private:
                      : QStringLiteral("put the 32-character key the passwords were stored "
                                       "with in it"));
         }
-        struct stat st {};
-        if (::stat(QFile::encodeName(place).constData(), &st) != 0)
-            fail(step, QStringLiteral("%1 cannot be looked at: %2").arg(place, qt_error_string()),
+        const os::SecretFileAccess access = os::secretFileAccess(place);
+        if (!access.known)
+            fail(step, QStringLiteral("%1 cannot be looked at: %2").arg(place, access.shown),
                  QStringLiteral("run the check as the wall's user"));
-        const mode_t mode = st.st_mode & 07777;
-        const QString modeText = QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'));
-        if (mode & 077)
+        if (access.byOthers)
             report(Verdict::Warning, step,
-                   QStringLiteral("%1 can be read or written by its group or others (mode %2)")
-                       .arg(place, modeText),
-                   QStringLiteral("chmod 600 %1").arg(place));
+                   QStringLiteral("%1 can be read or written by %2 (%3)")
+                       .arg(place, access.others, access.shown),
+                   access.mend);
         else
-            report(Verdict::Ok, step, QStringLiteral("%1 (mode %2)").arg(place, modeText));
+            report(Verdict::Ok, step, QStringLiteral("%1 (%2)").arg(place, access.shown));
     }
 
     // The rest of the first pass, the display settings, run by the start's own steps on the file
@@ -459,7 +436,7 @@ std::optional<Options> parse(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    rtl::disableCoreDumps(); // the process will hold the decrypted password and the key
+    os::disableCoreDumps(); // the process will hold the decrypted password and the key
     // The key step reports a key file open to others in its own line.
     keyFileWarning = [](const QString&) {};
     const tools::OperatorProgram program(argc, argv, kProgram, kUsage);

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/os/odbc.h"
 
 #include <functional>
+#include <iterator>
 
 namespace tools {
 
@@ -33,22 +33,24 @@ private:
     SQLHENV m_handle = SQL_NULL_HENV;
 };
 
-QString text(const SQLCHAR* bytes, SQLSMALLINT length) {
-    return QString::fromLocal8Bit(reinterpret_cast<const char*>(bytes), length);
+// The wide entry points, by name: their text is UTF-16 with every driver manager (unixODBC's
+// SQLWCHAR is 16 bits too), while the narrow ones are what UNICODE makes of the plain names.
+QString text(const SQLWCHAR* units, SQLSMALLINT length) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units), length);
 }
 
-// Calls `each(first, second)` for every entry SQLDataSources or SQLDrivers lists, until it
-// returns true.
+// Calls `each(first, second)` for every entry SQLDataSourcesW or SQLDriversW lists, until it
+// returns true. Lengths are in characters.
 template <class List>
 void forEachEntry(List list, const std::function<bool(const QString&, const QString&)>& each) {
     const OdbcEnvironment environment;
-    SQLCHAR first[1024];
-    SQLCHAR second[4096];
+    SQLWCHAR first[1024];
+    SQLWCHAR second[4096];
     SQLSMALLINT firstLength = 0;
     SQLSMALLINT secondLength = 0;
     for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
-         SQL_SUCCEEDED(list(environment.handle(), direction, first, SQLSMALLINT(sizeof first),
-                            &firstLength, second, SQLSMALLINT(sizeof second), &secondLength));
+         SQL_SUCCEEDED(list(environment.handle(), direction, first, SQLSMALLINT(std::size(first)),
+                            &firstLength, second, SQLSMALLINT(std::size(second)), &secondLength));
          direction = SQL_FETCH_NEXT) {
         // SQLDrivers separates the attributes with NUL characters.
         QString attributes = text(second, secondLength);
@@ -66,7 +68,7 @@ QString configFolder() {
 
 std::optional<OdbcDataSource> findOdbcDataSource(const QString& name) {
     std::optional<OdbcDataSource> found;
-    forEachEntry(SQLDataSources, [&](const QString& source, const QString& driver) {
+    forEachEntry(SQLDataSourcesW, [&](const QString& source, const QString& driver) {
         if (source.compare(name, Qt::CaseInsensitive) == 0)
             found = OdbcDataSource{source, driver};
         return found.has_value();
@@ -83,7 +85,7 @@ std::optional<QString> odbcDriverProblem(const QString& driver) {
     if (driver.contains(u'/'))
         return missingFile(driver);
     std::optional<QString> library;
-    forEachEntry(SQLDrivers, [&](const QString& name, const QString& attributes) {
+    forEachEntry(SQLDriversW, [&](const QString& name, const QString& attributes) {
         if (name.compare(driver, Qt::CaseInsensitive) != 0)
             return false;
         library = QString();

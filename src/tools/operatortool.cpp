@@ -4,15 +4,10 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/password.h"
 
-#include <QFile>
+#include "platform/os/console.h"
+#include "platform/os/secrets.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace tools {
 
@@ -23,34 +18,24 @@ constexpr int kKeyAlphabetSize = '~' - '!' + 1;
 // Bytes from here up would make the first characters of the alphabet more likely than the rest.
 constexpr int kUnbiasedLimit = 256 / kKeyAlphabetSize * kKeyAlphabetSize;
 
-// Removes the file it was given unless released: a key file left half written must not be
-// taken for a key.
-struct RemoveUnlessKept {
-    QByteArray path;
-    bool keep = false;
-    ~RemoveUnlessKept() {
-        if (!keep)
-            ::unlink(path.constData());
-    }
-};
-
-[[noreturn]] void failKeyFile(const QString& path, const char* step, int error) {
+[[noreturn]] void failKeyFile(const QString& path, const os::NewFileError& e) {
     QString advice;
-    if (error == EEXIST)
+    if (e.cause == os::NewFileError::Cause::Exists)
         advice = QStringLiteral(" (an existing key is never replaced: the passwords stored under "
                                 "it could no longer be read)");
-    else if (error == ENOENT)
+    else if (e.cause == os::NewFileError::Cause::NoFolder)
         advice = QStringLiteral(" (make its folder first)");
     throw rtl::FileError(QStringLiteral("cannot %1 the key file %2: %3%4")
-                             .arg(QString::fromLatin1(step), path,
-                                  QString::fromLocal8Bit(std::strerror(error)), advice));
+                             .arg(QString::fromLatin1(e.step), path, e.reason, advice));
 }
 
 } // namespace
 
 OperatorProgram::OperatorProgram(int& argc, char** argv, const char* name, const char* usage)
     : m_application(argc, argv), m_arguments(QCoreApplication::arguments().mid(1)), m_name(name),
-      m_usage(usage) {}
+      m_usage(usage) {
+    os::writeStandardStreamsAsBytes();
+}
 
 std::optional<int> OperatorProgram::answerStandardOption() const {
     if (m_arguments == QStringList{QStringLiteral("--help")}) {
@@ -89,35 +74,14 @@ QByteArray newPasswordKey() {
 }
 
 void writeNewPasswordKey(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        failKeyFile(path, "create", errno);
-    RemoveUnlessKept created{name};
     QByteArray key = newPasswordKey();
-    // The umask may have taken bits away; the mode must be exactly owner read and write.
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    const char* step = "set the mode of";
-    int error = errno;
-    if (ok) {
-        step = "write";
-        const ssize_t written = ::write(fd, key.constData(), std::size_t(key.size()));
-        ok = written == key.size();
-        // A short write of a few bytes to a regular file means the disk is full.
-        error = written < 0 ? errno : ENOSPC;
-    }
-    if (ok) {
-        step = "flush";
-        ok = ::fsync(fd) == 0;
-        error = errno;
+    try {
+        os::writeOwnerOnlyFile(path, key);
+    } catch (const os::NewFileError& e) {
+        key.fill('\0');
+        failKeyFile(path, e);
     }
     key.fill('\0');
-    if (::close(fd) != 0 && ok)
-        failKeyFile(path, "close", errno);
-    if (!ok)
-        failKeyFile(path, step, error);
-    created.keep = true;
 }
 
 } // namespace tools

@@ -6,16 +6,12 @@
 
 #include "app/siteconfig.h"
 
+#include "platform/os/console.h"
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "platform/rtl/password.h"
-#include "platform/rtl/secrets.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstdio>
 #include <string>
 
@@ -34,62 +30,6 @@ constexpr auto kUsage =
     "--new-key writes a fresh random 32-character key to KEY-FILE, created with\n"
     "mode 0600; an existing file is never replaced.\n";
 
-// The signals that end the program while the prompt waits, Ctrl-C and Ctrl-\ among them. Each
-// would otherwise leave the terminal without echo for the shell that comes back.
-constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-termios savedTerminal{};
-volatile sig_atomic_t echoIsOff = 0;
-
-extern "C" void restoreTerminalAndEnd(int signal) {
-    if (echoIsOff)
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    // The default action, so the caller sees the program ended by this signal; it is delivered
-    // as soon as this handler returns.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-// Echo off on the terminal of standard input for as long as it lives, restored also when one of
-// the ending signals arrives meanwhile.
-class SilentTerminal {
-public:
-    SilentTerminal() {
-        m_active = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-        if (!m_active)
-            return;
-        struct sigaction action {};
-        action.sa_handler = restoreTerminalAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (const int s : kEndingSignals)
-            sigaddset(&action.sa_mask, s);
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            sigaction(kEndingSignals[i], nullptr, &m_previous[i]);
-            // A signal the caller ignores (nohup) stays ignored.
-            if (m_previous[i].sa_handler != SIG_IGN)
-                sigaction(kEndingSignals[i], &action, nullptr);
-        }
-        termios quiet = savedTerminal;
-        quiet.c_lflag &= tcflag_t(~ECHO);
-        echoIsOff = 1;
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    ~SilentTerminal() {
-        if (!m_active)
-            return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-        echoIsOff = 0;
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-            sigaction(kEndingSignals[i], &m_previous[i], nullptr);
-    }
-    SilentTerminal(const SilentTerminal&) = delete;
-    SilentTerminal& operator=(const SilentTerminal&) = delete;
-
-private:
-    bool m_active = false;
-    std::array<struct sigaction, kEndingSignals.size()> m_previous{};
-};
-
 std::string readLine() {
     std::string line;
     int c;
@@ -103,9 +43,9 @@ std::string readLine() {
 // One line from standard input; on a terminal the typed characters are not echoed.
 QString readPassword() {
     std::string line;
-    if (isatty(STDIN_FILENO) != 0) {
+    if (os::inputIsTerminal()) {
         // Echo goes off before the prompt appears, so nothing typed after it is shown.
-        const SilentTerminal silent;
+        const os::EchoOff silent;
         std::fputs("Password: ", stderr);
         line = readLine();
         std::fputs("\n", stderr);
@@ -149,7 +89,7 @@ int newKey(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    rtl::disableCoreDumps(); // the process will hold the password typed in and the key
+    os::disableCoreDumps(); // the process will hold the password typed in and the key
     const tools::OperatorProgram program(argc, argv, kProgram, kUsage);
     if (const auto code = program.answerStandardOption())
         return *code;

@@ -329,7 +329,8 @@ TEST_F(ConfigRig, FileThatCannotBeWrittenEndsTheStartAndStaysAsItWas) {
     EXPECT_EQ(readFile(iniPath()), old);
     QStringList left = QDir(folderPath(".")).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    EXPECT_EQ(left, (QStringList{"VerdaneDB.ini", "password.key"})) << "no temporary file left";
+    EXPECT_EQ(left, (QStringList{".VerdaneDB.ini.lock", "VerdaneDB.ini", "password.key"}))
+        << "no temporary file left, the update lock's file stays";
     EXPECT_TRUE(main.TimerStartupProgress->isEnabled()) << "the bar was set up before the write";
     EXPECT_TRUE(main.VerdanePW.isEmpty());
 }

@@ -8,7 +8,7 @@
 #include "app/siteconfig.h"
 #include "app/status.h"
 
-#include "platform/rtl/servicenotify.h"
+#include "platform/os/servicenotify.h"
 #include "platform/ui/application.h"
 
 #include "manual_time.h"
@@ -31,8 +31,8 @@ namespace {
 
 TEST(ServiceNotify, SendsEachMessageAsOneDatagramToTheNamedSocket) {
     NotifySocket socket;
-    EXPECT_TRUE(rtl::serviceNotify("READY=1"));
-    EXPECT_TRUE(rtl::serviceNotify("STATUS=connecting to KPA210"));
+    EXPECT_TRUE(os::serviceNotify("READY=1"));
+    EXPECT_TRUE(os::serviceNotify("STATUS=connecting to KPA210"));
     EXPECT_EQ(socket.receive(), (QByteArrayList{"READY=1", "STATUS=connecting to KPA210"}));
 }
 
@@ -48,7 +48,7 @@ TEST(ServiceNotify, ReachesASocketInTheAbstractNamespace) {
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
     qputenv("NOTIFY_SOCKET", "@" + name);
-    EXPECT_TRUE(rtl::serviceNotify("READY=1"));
+    EXPECT_TRUE(os::serviceNotify("READY=1"));
     char buffer[64] = {};
     EXPECT_EQ(::recv(fd, buffer, sizeof(buffer), 0), 7);
     EXPECT_STREQ(buffer, "READY=1");
@@ -64,7 +64,7 @@ TEST(ServiceNotify, WithoutAUsableSocketNothingIsSent) {
             qunsetenv("NOTIFY_SOCKET");
         else
             qputenv("NOTIFY_SOCKET", name);
-        EXPECT_FALSE(rtl::serviceNotify("READY=1")) << name.toStdString();
+        EXPECT_FALSE(os::serviceNotify("READY=1")) << name.toStdString();
     }
     EXPECT_TRUE(socket.receive().isEmpty());
 }
@@ -89,7 +89,7 @@ TEST(ServiceNotify, WatchdogIntervalComesFromTheEnvironmentForThisProcessOnly) {
     for (const auto& c : cases) {
         c.usec ? qputenv("WATCHDOG_USEC", c.usec) : qunsetenv("WATCHDOG_USEC");
         c.pid.isNull() ? qunsetenv("WATCHDOG_PID") : qputenv("WATCHDOG_PID", c.pid);
-        EXPECT_EQ(rtl::serviceWatchdogMs(), c.ms)
+        EXPECT_EQ(os::serviceWatchdogMs(), c.ms)
             << (c.usec ? c.usec : "(unset)") << " pid " << c.pid.toStdString();
     }
     qunsetenv("WATCHDOG_USEC");
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(OnTheManualClock, PingsAtItsIntervalWhileTheLoopTurnsAndNotWhileAHandlerBlocks) {
-    app.setHeartbeat(500, [] { rtl::serviceNotify("WATCHDOG=1"); });
+    app.setHeartbeat(500, [] { os::serviceNotify("WATCHDOG=1"); });
     app.runFor(5000);
     EXPECT_EQ(pings(), 10u);
 

@@ -78,10 +78,4 @@ TEST(WallStatusJson, CarriesTheStartAsTheWallHoldsIt) {
     EXPECT_EQ(o["site"].toObject()["display_name"].toString(), "Lakemont/KPA210");
 }
 
-TEST(ResidentMemory, IsTheKernelsCount) {
-    const std::uint64_t bytes = residentMemoryBytes();
-    EXPECT_GT(bytes, 1u << 20);
-    EXPECT_LT(bytes, 4ull << 30);
-}
-
 } // namespace

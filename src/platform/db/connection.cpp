@@ -13,9 +13,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
-#include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/os/odbc.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -128,16 +127,13 @@ SQLHDBC odbcHandle(const QSqlDatabase& database) {
     return *static_cast<const SQLHDBC*>(handle.constData());
 }
 
-// Through the driver manager Qt's ODBC driver has loaded (a handle keeps it loaded meanwhile);
-// without one there is no ODBC connection to set.
+// Through the driver manager Qt's ODBC driver has loaded (its connection keeps it loaded);
+// without one there is no ODBC connection to set. An integer attribute is the same to the
+// narrow and the wide entry point.
 void setQueryTimeout(SQLHDBC connection, int seconds) {
-    void* manager = dlopen(VERDANE_ODBC_SONAME, RTLD_NOW | RTLD_NOLOAD);
-    if (!manager)
-        return;
-    if (void* set = dlsym(manager, "SQLSetConnectAttr"))
-        reinterpret_cast<decltype(&SQLSetConnectAttr)>(set)(
+    if (void* set = os::loadedLibraryFunction(VERDANE_ODBC_SONAME, "SQLSetConnectAttrW"))
+        reinterpret_cast<decltype(&SQLSetConnectAttrW)>(set)(
             connection, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
-    dlclose(manager);
 }
 
 bool matchesAny(const QString& text, std::initializer_list<const char*> phrases) {

@@ -4,6 +4,8 @@
 
 #include "errors.h"
 
+#include "platform/os/process.h"
+
 #include <QByteArray>
 #include <QLocale>
 
@@ -189,13 +191,13 @@ DateTime fromQDateTime(const QDateTime& value) {
 DateTime localDateTime(std::int64_t epochMs) {
     static long long zoneReadAt = std::numeric_limits<long long>::min();
     if (const long long minute = floorDiv(epochMs, 60'000); minute != zoneReadAt) {
-        tzset();
+        os::rereadTimeZone();
         zoneReadAt = minute;
     }
     const long long second = floorDiv(epochMs, 1000);
     const std::time_t seconds = std::time_t(second);
     std::tm local{};
-    if (!localtime_r(&seconds, &local) ||
+    if (!os::localTime(seconds, local) ||
         !isValid(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0, 0))
         return fromQDateTime(QDateTime::fromMSecsSinceEpoch(epochMs));
     // A zone that counts leap seconds shows 23:59:60; the calendar has no such second.

@@ -1,26 +1,18 @@
 // The INI file held as its lines, exactly as read, with each line's role (section header, key,
-// or anything else) beside it; and its crash-safe write-back with POSIX calls.
+// or anything else) beside it. Reading, locking and replacing the file are the system's.
 #include "inifile.h"
 
 #include "errors.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include "platform/os/error.h"
+#include "platform/os/fileupdate.h"
+
 #include <QSet>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -109,39 +101,6 @@ Line classified(std::string text, std::string ending) {
     return line;
 }
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Nothing for a missing file; any other failure throws.
-std::optional<std::string> readWholeFile(const QString& path) {
-    const auto failure = [&path](int error) {
-        return FileError(QStringLiteral("Cannot read '%1': %2").arg(path, systemReason(error)));
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return std::nullopt;
-    if (fd < 0)
-        throw failure(errno);
-    std::string data;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw failure(error);
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return data;
-}
-
 // A line that is not understood is refused with the whole file rather than kept: kept, the keys
 // under a broken "[Databases" would silently count as the section above it, and a mistyped
 // setting would silently take its default. So is a key given twice in one section, since
@@ -209,181 +168,6 @@ void checkName(const QString& name, QStringView badStart, const QString& what,
                                  : QStringLiteral(", nor begin with one of %1").arg(badStart)));
 }
 
-// The write-back's temporary files: "." + the file's name + "." + 16 hex digits + ".tmp".
-constexpr int kTemporaryDigits = 16;
-const QString kTemporarySuffix = QStringLiteral(".tmp");
-
-QString temporaryPrefix(const QString& fileName) {
-    return u'.' + fileName + u'.';
-}
-
-bool isTemporaryOf(const QString& entry, const QString& fileName) {
-    const QString prefix = temporaryPrefix(fileName);
-    if (entry.size() != prefix.size() + kTemporaryDigits + kTemporarySuffix.size() ||
-        !entry.startsWith(prefix) || !entry.endsWith(kTemporarySuffix))
-        return false;
-    const QStringView digits = QStringView(entry).sliced(prefix.size(), kTemporaryDigits);
-    return std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
-}
-
-// A write-back killed before its rename leaves its temporary file behind. Every write-back
-// holds a lock on its temporary file from creation to rename, so one that can be locked was left
-// by a process that has ended; one still locked is another write-back at work and stays. Only
-// regular files are removed, and only the one that was locked (the name may have been replaced
-// since). Failures leave the file: the write-back itself does not depend on this.
-void removeLeftovers(const QString& folder, const QString& fileName) {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    const int folderFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(QFile::decodeName(entry->d_name), fileName))
-            continue;
-        const int fd =
-            ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat locked {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
-            S_ISREG(locked.st_mode) &&
-            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-            ::unlinkat(folderFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
-// Writes `data` to a new file next to `target` and renames it over `target`.
-class AtomicWrite {
-public:
-    explicit AtomicWrite(const QString& target) : m_target(target) {}
-    ~AtomicWrite() {
-        if (!m_tempName.isEmpty())
-            ::unlink(QFile::encodeName(m_tempName).constData());
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    AtomicWrite(const AtomicWrite&) = delete;
-    AtomicWrite& operator=(const AtomicWrite&) = delete;
-
-    void run(const std::string& data) {
-        const QByteArray target = QFile::encodeName(m_target);
-        const QString folder = QFileInfo(m_target).absolutePath();
-        const QString fileName = QFileInfo(m_target).fileName();
-        struct stat old {};
-        const bool exists = ::stat(target.constData(), &old) == 0;
-        check(exists || errno == ENOENT, "looking it up");
-        if (exists && !S_ISREG(old.st_mode))
-            throw FileError(
-                QStringLiteral("Cannot save '%1': it is not a regular file").arg(m_target));
-        // Renaming needs only the folder to be writable; a file made read-only must still refuse
-        // the write, as it would to a process writing it in place.
-        check(!exists || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0,
-              "checking that it is writable");
-
-        removeLeftovers(folder, fileName);
-        createTemporary(folder, fileName);
-        // A new file is created under the umask; an existing file keeps its own permission bits,
-        // which may be tighter (a file holding encrypted passwords) or looser than the default.
-        check(!exists || ::fchmod(m_fd, old.st_mode & 07777) == 0, "setting the permissions of",
-              m_tempName);
-        writeAll(data);
-        check(::fsync(m_fd) == 0, "flushing", m_tempName);
-        // Renamed while still open, so its lock keeps other write-backs from taking it for a
-        // leftover until it has its final name.
-        check(::rename(QFile::encodeName(m_tempName).constData(), target.constData()) == 0,
-              "renaming over it", m_tempName);
-        m_tempName.clear();
-        const int fd = std::exchange(m_fd, -1);
-        check(::close(fd) == 0, "closing", m_target);
-        syncFolder(folder);
-    }
-
-private:
-    // Reads errno first thing, before anything else can change it.
-    void check(bool ok, const char* step, const QString& subject = {}) const {
-        if (ok)
-            return;
-        const int error = errno;
-        const QString what = subject.isEmpty() ? QString::fromLatin1(step)
-                                               : QString::fromLatin1(step) + u' ' + subject;
-        throw FileError(QStringLiteral("Cannot save '%1': %2 failed: %3")
-                            .arg(m_target, what, systemReason(error)));
-    }
-
-    void createTemporary(const QString& folder, const QString& fileName) {
-        // O_EXCL with a random name: never reuse or follow a file someone else left there.
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-            const QString name = folder + u'/' + temporaryPrefix(fileName) +
-                                 QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(),
-                                                          kTemporaryDigits, 16, QLatin1Char('0')) +
-                                 kTemporarySuffix;
-            const int fd = ::open(QFile::encodeName(name).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                error = errno;
-                continue;
-            }
-            // Another write-back may have taken the new file for a leftover between the open and
-            // the lock, and removed it: then it has no name left, and another is drawn.
-            struct stat st {};
-            const bool held = ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0;
-            error = held ? EEXIST : errno;
-            if (held && st.st_nlink > 0) {
-                m_fd = fd;
-                m_tempName = name;
-                return;
-            }
-            ::close(fd);
-        }
-        errno = error;
-        check(false, "creating a temporary file in", folder);
-    }
-
-    void writeAll(const std::string& data) {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            check(n >= 0, "writing", m_tempName);
-            done += std::size_t(n);
-        }
-    }
-
-    // The rename is durable only once the folder's entry is on disk. Some file systems cannot sync
-    // a folder (EINVAL); the file itself is already synced, so that is no failure.
-    void syncFolder(const QString& folder) const {
-        const int fd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        check(fd >= 0, "opening the folder", folder);
-        const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        check(synced, "flushing the folder", folder);
-    }
-
-    QString m_target;
-    QString m_tempName;
-    int m_fd = -1;
-};
-
-// Replacing a symbolic link would cut it off from the file it points to: write the file instead,
-// through every link of a chain, or where a dangling link points.
-QString writeTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
 // The key line of `key` in `section`, if there is one.
 std::optional<std::size_t> findKey(const Document& document, const QString& section,
                                    const QString& key) {
@@ -418,9 +202,29 @@ IniFile::IniFile(QString path) : m_path(std::move(path)), m_content(std::make_un
 
 IniFile::~IniFile() = default;
 
-void IniFile::load() {
-    const std::optional<std::string> data = readWholeFile(m_path);
+namespace {
+
+// The system's errors are this layer's file errors, with the same message.
+template <class F> auto fileStep(F step) {
     try {
+        return step();
+    } catch (const os::Error& e) {
+        throw FileError(e.message());
+    }
+}
+
+} // namespace
+
+void IniFile::load(Access access) {
+    try {
+        m_lock.reset();
+        const std::optional<std::string> data = fileStep([&] {
+            // A folder, FIFO or device is refused before a lock file is made beside it.
+            os::refuseUnlessRegular(m_path);
+            if (access == Access::Update)
+                m_lock = std::make_unique<os::UpdateLock>(m_path, kLockWaitMs);
+            return os::readRegularFile(m_path);
+        });
         m_content = std::make_unique<Content>(data ? parse(*data, m_path) : Document());
     } catch (const FileError& e) {
         m_content = std::make_unique<Content>(Document(), e.message());
@@ -487,13 +291,20 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     lines.insert(lines.begin() + std::ptrdiff_t(at), added.begin(), added.end());
 }
 
-void IniFile::save() const {
+void IniFile::save() {
+    // Released however the write ends: the round of this program is over.
+    const std::unique_ptr<os::UpdateLock> lock = std::move(m_lock);
     if (!m_content->refusal.isEmpty())
         throw FileError(m_content->refusal);
     std::string data = m_content->document.byteOrderMark;
     for (const Line& line : m_content->document.lines)
         data += line.text + line.ending;
-    AtomicWrite(writeTarget(m_path)).run(data);
+    fileStep([&] {
+        const QString target = os::replacedFile(m_path);
+        const std::unique_ptr<os::UpdateLock> forTheWrite =
+            lock ? nullptr : std::make_unique<os::UpdateLock>(m_path, kLockWaitMs);
+        os::replaceFile(target, data);
+    });
 }
 
 } // namespace rtl

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace os {
+class UpdateLock;
+}
+
 namespace rtl {
 
 class IniFile {
@@ -22,13 +26,21 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // Update takes the file's update lock (a lock file beside it) and holds it until save() or the
+    // end of the object, so that the load, the changes and the write-back of one program never
+    // interleave with another's and no change is lost; a lock held elsewhere is waited for up to
+    // kLockWaitMs, then FileError names the file. ReadOnly takes no lock and writes nothing.
+    enum class Access { Update, ReadOnly };
+    static constexpr int kLockWaitMs = 5000;
+
     // Replaces the content with the file's. A missing file reads as empty; a file that exists but
-    // cannot be read throws FileError naming the path and the system's reason. So does a file
+    // cannot be read, or is no regular file (a folder, a FIFO, a device: refused at once, never
+    // waited on), throws FileError naming the path and the reason. So does a file
     // with a line that is none of the above (a header without its "]" or without a name, a line
     // without "=", a carriage return inside a line, a NUL) or with a key given twice in one
     // section, naming the line by its number; the content is then empty, and save() throws the
     // same error rather than overwrite the file.
-    void load();
+    void load(Access access = Access::Update);
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
@@ -44,14 +56,16 @@ public:
     // new one: a temporary file in the same folder, synced, given the old file's permission bits,
     // renamed over the old file, then the folder synced. On failure the temporary file is removed,
     // the old file is untouched, and FileError names the path and the system's reason.
-    // Temporary files of this file left by a write-back that was killed are removed first.
-    void save() const;
+    // Temporary files of this file left by a write-back that was killed are removed first. The
+    // update lock is held for the write (taken for it when load() did not) and released after.
+    void save();
 
 private:
     struct Content;
 
     QString m_path;
     std::unique_ptr<Content> m_content;
+    std::unique_ptr<os::UpdateLock> m_lock;
 };
 
 } // namespace rtl

@@ -1,38 +1,23 @@
-// AES-256-CBC for stored passwords through Nettle's AES and CBC, with the padding removed by our
-// own rule, and a Base64 decoder that skips what is not Base64. Nettle rather than a larger
-// library, and loaded only for the time of one pass: the wall decrypts one password at its start
-// and would otherwise hold the library's resident pages for months afterwards.
+// Stored passwords: AES-256-CBC from the system's cryptography, with the padding removed by our
+// own rule, and a Base64 decoder that skips what is not Base64.
 #include "password.h"
 
 #include "errors.h"
 
-#include <dlfcn.h>
-#include <nettle/aes.h>
-#include <nettle/cbc.h>
-#include <string.h>
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <memory>
+#include "platform/os/cipher.h"
+#include "platform/os/error.h"
 
 namespace rtl {
 
 namespace {
 
-constexpr int kKeySize = AES256_KEY_SIZE;
-constexpr int kBlockSize = AES_BLOCK_SIZE;
+constexpr int kKeySize = 32;
+constexpr int kBlockSize = 16;
 
 // Wipes secret bytes when they go out of scope, whichever way the function is left.
 struct Wiped {
     QByteArray bytes;
-    ~Wiped() { explicit_bzero(bytes.data(), std::size_t(bytes.size())); }
-};
-
-// The key schedule is as secret as the key.
-struct WipedKey {
-    aes256_ctx context;
-    ~WipedKey() { explicit_bzero(&context, sizeof(context)); }
+    ~Wiped() { os::wipe(bytes.data(), std::size_t(bytes.size())); }
 };
 
 int base64Value(char16_t c) {
@@ -68,79 +53,14 @@ QByteArray decodeBase64(QStringView text) {
     return out;
 }
 
-const std::uint8_t* bytes(QByteArrayView view) {
-    return reinterpret_cast<const std::uint8_t*>(view.data());
-}
-
-std::uint8_t* bytes(QByteArray& array) {
-    return reinterpret_cast<std::uint8_t*>(array.data());
-}
-
-// Nettle's functions of one pass, loaded for that pass and unloaded after it; the declarations
-// of its headers give their types.
-class Nettle {
-    struct Close {
-        void operator()(void* library) const { dlclose(library); }
-    };
-    // First: the functions below are resolved from it as they are made.
-    const std::unique_ptr<void, Close> m_library{
-        dlopen(VERDANE_NETTLE_SONAME, RTLD_NOW | RTLD_LOCAL)};
-
-    template <typename Function> Function resolve(const char* name) const {
-        void* symbol = m_library ? dlsym(m_library.get(), name) : nullptr;
-        if (!symbol)
-            throw Error(QStringLiteral("Cannot load the AES library: %1")
-                            .arg(QString::fromLocal8Bit(dlerror())));
-        return reinterpret_cast<Function>(symbol);
-    }
-
-public:
-    using SetKey = decltype(&nettle_aes256_set_encrypt_key);
-    using Cipher = decltype(&nettle_aes256_encrypt);
-    using Chain = decltype(&nettle_cbc_encrypt);
-    const SetKey setEncryptKey = resolve<SetKey>("nettle_aes256_set_encrypt_key");
-    const SetKey setDecryptKey = resolve<SetKey>("nettle_aes256_set_decrypt_key");
-    const Cipher encrypt = resolve<Cipher>("nettle_aes256_encrypt");
-    const Cipher decrypt = resolve<Cipher>("nettle_aes256_decrypt");
-    const Chain cbcEncrypt = resolve<Chain>("nettle_cbc_encrypt");
-    const Chain cbcDecrypt = resolve<Chain>("nettle_cbc_decrypt");
-};
-
-// Nettle's CBC calls the block cipher through this type; the context carries the pass's
-// functions with the key schedule.
-struct Pass {
-    const Nettle& nettle;
-    WipedKey schedule;
-};
-
-void encryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
-                   const std::uint8_t* in) {
-    const Pass& pass = *static_cast<const Pass*>(context);
-    pass.nettle.encrypt(&pass.schedule.context, length, out, in);
-}
-
-void decryptBlocks(const void* context, std::size_t length, std::uint8_t* out,
-                   const std::uint8_t* in) {
-    const Pass& pass = *static_cast<const Pass*>(context);
-    pass.nettle.decrypt(&pass.schedule.context, length, out, in);
-}
-
 // One pass of AES-256-CBC over whole blocks; the key and vector have been checked.
 QByteArray runCipher(bool encrypt, QByteArrayView input, QByteArrayView key, QByteArrayView iv) {
-    const Nettle nettle;
-    Pass pass{nettle, {}};
-    QByteArray chain = iv.toByteArray(); // CBC moves it along as it goes
-    QByteArray output(input.size(), Qt::Uninitialized);
-    if (encrypt) {
-        nettle.setEncryptKey(&pass.schedule.context, bytes(key));
-        nettle.cbcEncrypt(&pass, encryptBlocks, kBlockSize, bytes(chain), std::size_t(input.size()),
-                          bytes(output), bytes(input));
-    } else {
-        nettle.setDecryptKey(&pass.schedule.context, bytes(key));
-        nettle.cbcDecrypt(&pass, decryptBlocks, kBlockSize, bytes(chain), std::size_t(input.size()),
-                          bytes(output), bytes(input));
+    try {
+        return os::aes256Cbc(encrypt ? os::CipherDirection::Encrypt : os::CipherDirection::Decrypt,
+                             input, key, iv);
+    } catch (const os::Error& e) {
+        throw Error(e.message());
     }
-    return output;
 }
 
 } // namespace
@@ -192,18 +112,11 @@ QString encryptPassword(QStringView password, QByteArrayView key, QByteArrayView
 QByteArray randomBytes(int count) {
     if (count < 0)
         throw Error(QStringLiteral("Cannot draw %1 random bytes").arg(count));
-    QByteArray out(count, Qt::Uninitialized);
-    // The kernel's generator; a read may be cut short by a signal or for a large count.
-    for (qsizetype done = 0; done < count;) {
-        const ssize_t got = getrandom(out.data() + done, std::size_t(count - done), 0);
-        if (got < 0 && errno != EINTR)
-            throw Error(QStringLiteral("Cannot draw %1 random bytes: %2")
-                            .arg(count)
-                            .arg(QString::fromLocal8Bit(strerror(errno))));
-        if (got > 0)
-            done += got;
+    try {
+        return os::strongRandomBytes(count);
+    } catch (const os::Error& e) {
+        throw Error(e.message());
     }
-    return out;
 }
 
 } // namespace rtl

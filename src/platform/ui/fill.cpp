@@ -6,6 +6,8 @@
 
 #include "opaqueregion.h"
 
+#include "platform/os/process.h"
+
 #include <QBrush>
 #include <QFile>
 #include <QImage>
@@ -17,8 +19,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,10 +82,8 @@ qsizetype lastLevelCacheBytes() {
     }
     if (bytes > 0)
         return bytes;
-#ifdef _SC_LEVEL3_CACHE_SIZE
-    if (const long l3 = sysconf(_SC_LEVEL3_CACHE_SIZE); l3 > 0)
+    if (const long l3 = os::largestCacheBytes(); l3 > 0)
         return l3;
-#endif
     return qsizetype(32) << 20;
 }
 

@@ -7,12 +7,11 @@
 #include "recent.h"
 #include "window.h"
 
+#include "platform/os/process.h"
 #include "platform/rtl/clock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-
-#include <malloc.h>
 
 #include <cmath>
 #include <utility>
@@ -116,7 +115,7 @@ void KeptWhileDrawn::releaseUnused(const Window& window) {
         h = next;
     }
     if (released >= kTrimAfterBytes) {
-        malloc_trim(0);
+        os::returnFreedMemory();
         released = 0;
     }
 }

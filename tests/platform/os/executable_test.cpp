@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -41,7 +42,7 @@ TEST(ExecutableFile, TellsAReplacedOrRemovedFileFromTheSameOne) {
         {"renamedOver",
          [&] {
              writeFile(other, "new program");
-             ASSERT_EQ(::rename(QFile::encodeName(other), QFile::encodeName(program)), 0);
+             std::filesystem::rename(other.toStdWString(), program.toStdWString());
          },
          State::Replaced},
         {"removed", [&] { ASSERT_TRUE(QFile::remove(program)); }, State::Removed},

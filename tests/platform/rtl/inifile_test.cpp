@@ -31,8 +31,12 @@ protected:
         return m_dir.filePath(name);
     }
 
+    // Without the update lock's file, which every update leaves (UpdateLockIsHeldFromLoadToSave).
     QStringList folderEntries() const {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList entries =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeAll(QStringLiteral(".VerdaneDB.ini.lock"));
+        return entries;
     }
 
     QTemporaryDir m_dir;
@@ -213,19 +217,32 @@ TEST_F(IniFileTest, SaveWhereNoFileCanBeCreatedFailsNamingThePath) {
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("plain-file")});
 }
 
-TEST_F(IniFileTest, UnreadableFileFailsNamingThePath) {
-    // Root reads any file whatever its bits; a folder in the file's place cannot be read by anyone.
+// A FIFO would block a reader until some writer came; none of these is ever opened for reading.
+TEST_F(IniFileTest, PathThatIsNoRegularFileIsRefusedAtOnceNamingIt) {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("VerdaneDB.ini")));
-    IniFile ini(path());
-    try {
-        ini.load();
-        ADD_FAILURE() << "loaded a folder";
-    } catch (const FileError& e) {
-        EXPECT_TRUE(e.message().contains(path())) << e.what();
-        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
-            << e.what();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.ini"))).constData(), 0600), 0);
+    const struct {
+        QString file;
+        const char* kind;
+    } cases[] = {
+        {path(), "a folder"},
+        {path(QStringLiteral("fifo.ini")), "a FIFO"},
+        {QStringLiteral("/dev/null"), "a device"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini(c.file);
+        try {
+            ini.load();
+            ADD_FAILURE() << "loaded " << c.file.toStdString();
+        } catch (const FileError& e) {
+            EXPECT_TRUE(e.message().contains(c.file)) << e.what();
+            EXPECT_TRUE(e.message().contains(
+                QStringLiteral("it is %1, not a regular file").arg(QString::fromLatin1(c.kind))))
+                << e.what();
+        }
+        EXPECT_THROW(ini.save(), FileError);
     }
-    EXPECT_THROW(ini.save(), FileError);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/.null.lock")));
 }
 
 TEST_F(IniFileTest, SaveThroughASymbolicLinkWritesItsTarget) {

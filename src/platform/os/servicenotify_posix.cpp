@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace rtl {
+namespace os {
 
 namespace {
 bool parseUnsigned(const char* text, unsigned long long& value) {
@@ -75,4 +75,4 @@ bool standardErrorIsJournal() {
            std::uintmax_t(status.st_ino) == inode;
 }
 
-} // namespace rtl
+} // namespace os

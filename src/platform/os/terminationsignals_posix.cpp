@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace ui {
+namespace os {
 
 namespace {
 
@@ -27,19 +27,25 @@ extern "C" void onTerminationSignal(int) {
 
 } // namespace
 
+struct TerminationSignals::State {
+    std::function<void()> onSignal;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 TerminationSignals::TerminationSignals(std::function<void()> onSignal)
-    : m_onSignal(std::move(onSignal)) {
+    : m_state(std::make_unique<State>()) {
+    m_state->onSignal = std::move(onSignal);
     assert(g_pipe[0] < 0);
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+    m_state->notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    QObject::connect(m_state->notifier.get(), &QSocketNotifier::activated, [state = m_state.get()] {
         char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        m_notifier->setEnabled(false);
-        if (m_onSignal)
-            m_onSignal();
+        state->notifier->setEnabled(false);
+        if (state->onSignal)
+            state->onSignal();
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -53,7 +59,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal)
 TerminationSignals::~TerminationSignals() {
     for (const int s : kSignals)
         std::signal(s, SIG_DFL);
-    m_notifier.reset();
+    m_state->notifier.reset();
     for (int& fd : g_pipe)
         if (fd >= 0) {
             ::close(fd);
@@ -61,4 +67,4 @@ TerminationSignals::~TerminationSignals() {
         }
 }
 
-} // namespace ui
+} // namespace os

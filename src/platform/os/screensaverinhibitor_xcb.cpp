@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace ui {
+namespace os {
 
 namespace {
 
@@ -44,22 +44,29 @@ bool powerManagementEnabled(xcb_connection_t* c) {
 
 } // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor() {
+struct ScreenSaverInhibitor::State {
+    xcb_connection_t* connection = nullptr;
+    bool suspended = false;
+    bool dpmsDisabled = false;
+};
+
+ScreenSaverInhibitor::ScreenSaverInhibitor() : m_state(std::make_unique<State>()) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    m_connection = x11 ? x11->connection() : nullptr;
-    if (!m_connection)
+    State& s = *m_state;
+    s.connection = x11 ? x11->connection() : nullptr;
+    if (!s.connection)
         return;
     // A suspension belongs to this connection: should the program die, the server ends it by
     // itself. Power management is the server's own state and is put back by restore().
-    if (hasExtension(m_connection, &xcb_screensaver_id)) {
-        xcb_screensaver_suspend(m_connection, 1);
-        m_suspended = true;
+    if (hasExtension(s.connection, &xcb_screensaver_id)) {
+        xcb_screensaver_suspend(s.connection, 1);
+        s.suspended = true;
     }
-    if (hasExtension(m_connection, &xcb_dpms_id) && powerManagementEnabled(m_connection)) {
-        xcb_dpms_disable(m_connection);
-        m_dpmsDisabled = true;
+    if (hasExtension(s.connection, &xcb_dpms_id) && powerManagementEnabled(s.connection)) {
+        xcb_dpms_disable(s.connection);
+        s.dpmsDisabled = true;
     }
-    xcb_flush(m_connection);
+    xcb_flush(s.connection);
     static const bool registered = std::atexit(restoreAtExit) == 0;
     (void)registered;
     g_active = this;
@@ -72,16 +79,17 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor() {
 }
 
 void ScreenSaverInhibitor::restore() {
-    if (!m_suspended && !m_dpmsDisabled)
+    State& s = *m_state;
+    if (!s.suspended && !s.dpmsDisabled)
         return;
-    if (m_suspended)
-        xcb_screensaver_suspend(m_connection, 0);
-    if (m_dpmsDisabled)
-        xcb_dpms_enable(m_connection);
-    m_suspended = false;
-    m_dpmsDisabled = false;
+    if (s.suspended)
+        xcb_screensaver_suspend(s.connection, 0);
+    if (s.dpmsDisabled)
+        xcb_dpms_enable(s.connection);
+    s.suspended = false;
+    s.dpmsDisabled = false;
     // Waits for the server, so the display is back before the process goes.
-    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    free(xcb_get_input_focus_reply(s.connection, xcb_get_input_focus(s.connection), nullptr));
 }
 
-} // namespace ui
+} // namespace os

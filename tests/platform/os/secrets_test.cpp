@@ -1,7 +1,7 @@
 // Claims: after disableCoreDumps() a crash writes no core, whatever limit the process had, and
 // the limit cannot be raised again; a file that its group or others can read is named with its
 // mode, one that only its owner can read is not.
-#include "platform/rtl/secrets.h"
+#include "platform/os/secrets.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(DisableCoreDumps, ACrashAfterItWritesNoCore) {
         ::setrlimit(RLIMIT_CORE, &allowed);
         if (::chdir(QFile::encodeName(folder.path()).constData()) != 0)
             ::_exit(10);
-        rtl::disableCoreDumps();
+        os::disableCoreDumps();
         rlimit after{};
         ::getrlimit(RLIMIT_CORE, &after);
         if (after.rlim_cur != 0 || after.rlim_max != 0)
@@ -63,7 +63,7 @@ TEST(ReadableByOthersWarning, NamesTheFileAndItsModeWhenGroupOrOthersCanRead) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(::fchmod(file.handle(), c.mode), 0);
-        const std::optional<QString> warning = rtl::readableByOthersWarning(file.handle(), path);
+        const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), path);
         if (!c.shown) {
             EXPECT_FALSE(warning) << std::oct << c.mode << ": " << warning->toStdString();
             continue;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace rtl {
+namespace os {
 
 // Sends one message such as "READY=1" or "STATUS=..."; false when there is no socket to send
 // to or the send failed (a supervisor that went away is no reason to stop).
@@ -22,4 +22,4 @@ std::uint64_t serviceWatchdogMs();
 // inode), so priority prefixes such as "<3>" at the front of a line are read, not shown.
 bool standardErrorIsJournal();
 
-} // namespace rtl
+} // namespace os
