@@ -2,6 +2,7 @@
 // layout, hit-testing through scales and positions, and painting with damage culling and the
 // occlusion of what opaque subtrees hide.
 #include "control.h"
+#include "text.h"
 
 #include "form.h"
 #include "style.h"
@@ -292,7 +293,7 @@ void Control::invalidate() {
 
 void Control::repaintInPlace() {
     Window* w = window();
-    if (!w || !m_children.empty() || !opaqueArea().isEmpty()) {
+    if (!w || !m_children.empty() || !opaqueArea().isEmpty() || routeOff("kept")) {
         invalidate();
         return;
     }

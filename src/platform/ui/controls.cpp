@@ -84,7 +84,7 @@ void Label::paint(QPainter& painter) const {
 // Clipped to its own rectangle or not, as drawInside() does it: the pixels direct writes are all
 // inside that rectangle.
 bool Label::paintDirect(const DirectPixels& direct) const {
-    return !m_text.isEmpty() &&
+    return !m_text.isEmpty() && !routeOff("direct") &&
            m_block.drawDirect(direct, localRect(), m_text, effectiveTextSettings(), *this);
 }
 

@@ -46,6 +46,12 @@ QFont makeFont(const TextSettings& s) {
     return sharedLike(font);
 }
 
+bool routeOff(const char* route) {
+    static const QByteArray setting = qgetenv("VERDANE_TEXT_ROUTE");
+    return setting.split(',').contains(QByteArray("no-") + route) ||
+           (setting == "painter" && qstrcmp(route, "images") == 0);
+}
+
 namespace {
 
 // Frames an image is kept after it was last drawn: a tour passes through the wall every 24 zoom
@@ -176,7 +182,7 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
     // texts were shaped into, checked against real shaping in its first lines and now and then.
     constexpr std::uint32_t kCheckedLines = 2;
     m_hasLine = false;
-    if (m_changed && !s.wordWrap) {
+    if (m_changed && !s.wordWrap && !routeOff("composer")) {
         if (!m_composer)
             m_composer = &GlyphComposer::of(m_font);
         m_hasLine = m_composer->line(text, s.horizontal, m_lines < kCheckedLines, m_line);
@@ -348,7 +354,7 @@ bool TextBlock::renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std:
     const QRect area(QPoint(), pixels);
     clearPixels(image, area);
     bool copied = false;
-    if (m_hasLine && tiled) {
+    if (m_hasLine && tiled && !routeOff("tiles")) {
         const QRawFont font = m_line.run.rawFont();
         if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))
             m_tiles = GlyphTiles::of(font, scaleX, scaleY, m_settings.color);
@@ -475,7 +481,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
 
     const QTransform device = painter.deviceTransform();
     const qreal sx = device.m11(), sy = device.m22();
-    if (device.type() > QTransform::TxScale || sx <= 0 || sy <= 0) {
+    if (device.type() > QTransform::TxScale || sx <= 0 || sy <= 0 || routeOff("images")) {
         if (m_staticPending)
             prepareStatic();
         painter.setFont(m_font);
@@ -571,7 +577,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         if (window)
             sharpenLater(owner);
     };
-    if (!atRest) {
+    if (!atRest && !routeOff("shrink")) {
         if (Rendered* r = nearestLarger(sx, sy)) {
             showShrunk(*r);
             return;
@@ -589,7 +595,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     // Only a scale that moved since the block's last frame is a zoom's: a first frame, or a
     // scale met again (drawn again in the same frame, or back at the scale it left at) is drawn
     // exact.
-    const qreal k = firstFrame || sameScale ? 1 : motionScale(sy / ratio) * ratio / sy;
+    const qreal k =
+        firstFrame || sameScale || routeOff("shrink") ? 1 : motionScale(sy / ratio) * ratio / sy;
     render(slot, sx * k, sy * k, ratio);
     if (k == 1)
         show(slot);

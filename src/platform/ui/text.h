@@ -45,6 +45,10 @@ inline constexpr StyledSettings kAllStyled = StyledSettings(1 | 2 | 4 | 8);
 TextSettings resolveText(const TextSettings& own, const TextSettings& style, StyledSettings styled);
 QFont makeFont(const TextSettings& s);
 
+// Whether VERDANE_TEXT_ROUTE names `route` among those switched off ("no-tiles,no-kept"), or
+// "painter" for every text drawn by the painter: for measuring what each route buys.
+bool routeOff(const char* route);
+
 // Something holding images drawn for a window, which gives them back once that window has drawn
 // them in none of its last frames, or has not drawn the holder for a few seconds (releaseUnused,
 // after each frame), and draws them again when they come back into view: a wall that runs for
