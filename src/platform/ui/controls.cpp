@@ -23,7 +23,7 @@ namespace {
 void drawInside(QPainter& painter, const TextBlock& block, const QRectF& box, const QString& text,
                 const TextSettings& settings, const Control& owner) {
     const bool fits = !settings.wordWrap && box.height() >= 1.5 * settings.size &&
-                      block.advance(text, settings) <= box.width();
+                      block.advance(text, settings, owner) <= box.width();
     if (fits) {
         block.draw(painter, box, text, settings, owner);
         return;
@@ -84,7 +84,7 @@ void Label::paint(QPainter& painter) const {
 // Clipped to its own rectangle or not, as drawInside() does it: the pixels direct writes are all
 // inside that rectangle.
 bool Label::paintDirect(const DirectPixels& direct) const {
-    return !m_text.isEmpty() && !routeOff("direct") &&
+    return !m_text.isEmpty() &&
            m_block.drawDirect(direct, localRect(), m_text, effectiveTextSettings(), *this);
 }
 
@@ -139,7 +139,7 @@ const QImage& Picture::image(const Window* window) const {
     return m_image;
 }
 
-KeptWhileDrawn::Released Picture::releaseDrawnBefore(std::uint64_t oldest) const {
+HeldWhileDrawn::Released Picture::releaseDrawnBefore(std::uint64_t oldest) const {
     if (m_frame >= oldest)
         return {0, true};
     const qsizetype bytes = m_image.sizeInBytes();
@@ -185,7 +185,7 @@ void Rectangle::setPicture(const Picture* picture, PictureMode mode) {
     invalidate();
 }
 
-KeptWhileDrawn::Released Rectangle::releaseDrawnBefore(std::uint64_t oldest) const {
+HeldWhileDrawn::Released Rectangle::releaseDrawnBefore(std::uint64_t oldest) const {
     if (m_scaledFrame >= oldest)
         return {0, true};
     const qsizetype bytes = m_scaled.sizeInBytes();
