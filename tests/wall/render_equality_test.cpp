@@ -59,9 +59,8 @@ protected:
     }
 
     // Pixels where the window's image differs from a whole paint of the same tree, by the
-    // routes the window takes, or with every text drawn the plain way (`byPainter`), by more
-    // than `tolerance` in a channel.
-    std::string difference(bool byPainter = false, int tolerance = 0) {
+    // routes the window takes, or with every text drawn the plain way (`byPainter`).
+    std::string difference(bool byPainter = false) {
         const QImage shown = window.image();
         ui::setStreamedFillImageBytes(kNever);
         ui::TextRoom& room = window.textRoom();
@@ -71,19 +70,13 @@ protected:
         const QImage whole = window.paintedWhole();
         room.setRoutes(routes);
         ui::setStreamedFillImageBytes(streamed() ? 0 : kNever);
-        auto differs = [tolerance](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) > tolerance ||
-                   std::abs(qGreen(a) - qGreen(b)) > tolerance ||
-                   std::abs(qBlue(a) - qBlue(b)) > tolerance ||
-                   std::abs(qAlpha(a) - qAlpha(b)) > tolerance;
-        };
         int count = 0;
         QPoint first;
         for (int y = 0; y < shown.height(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
             for (int x = 0; x < shown.width(); ++x)
-                if (differs(a[x], b[x]) && count++ == 0)
+                if (a[x] != b[x] && count++ == 0)
                     first = QPoint(x, y);
         }
         if (count == 0)
@@ -180,10 +173,6 @@ protected:
         };
     }
 
-    // After the pan at half scale on a 3840 x 2160 screen, the edges of the wall labels (text
-    // past the glyph cache's size, filled as outlines) come out one level apart from the plain
-    // way's in a few thousand pixels; bit for bit everywhere else.
-    static constexpr int kPannedLargeText = 1;
     // Past the moment after which a text shown shrunk is drawn sharp.
     static constexpr std::uint64_t kRestMs = 300;
 
@@ -200,8 +189,8 @@ TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
 }
 
 // Once a frame has come to rest (a moment after its last change, when text shown shrunk in
-// motion is drawn again sharp), every text is, bit for bit (but kPannedLargeText), what the plain
-// way draws of it where it stands: laid out afresh and drawn by the painter, every frame
+// motion is drawn again sharp), every text is, bit for bit, what the plain way draws
+// of it where it stands: laid out afresh and drawn by the painter, every frame
 // (VERDANE_TEXT_ROUTE=painter). Large text at twice the design's size (the clocks and titles at
 // 3840 x 2160) included: drawn at the screen's own resolution, not stretched.
 TEST_P(RenderEquality, AtRestEveryTextIsWhatThePainterDraws) {
@@ -209,7 +198,7 @@ TEST_P(RenderEquality, AtRestEveryTextIsWhatThePainterDraws) {
     for (const Scene& s : scenes()) {
         s.changes();
         app.runFor(kRestMs);
-        EXPECT_EQ(difference(true, kPannedLargeText), "") << s.scene;
+        EXPECT_EQ(difference(true), "") << s.scene;
     }
 }
 

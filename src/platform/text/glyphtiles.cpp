@@ -146,9 +146,8 @@ void clearPixels(QImage& image, const QRect& area) {
 }
 
 // The sets handed out last, most recent first, are held while no text draws them within this
-// many bytes in all: the overview's clocks stop ticking on screen for every module a tour shows
-// and let their tiles go, and would draw every glyph alone again each time the overview came
-// back.
+// many bytes in all: texts that change every second let their tiles go while their view is out
+// of sight, and would draw every glyph alone again each time it came back.
 constexpr qsizetype kRecentTileBytes = 192 * 1024;
 
 std::shared_ptr<GlyphTiles> GlyphTileCache::tiles(const QRawFont& font, qreal scaleX, qreal scaleY,

@@ -156,9 +156,8 @@ constexpr qreal kLargestCachedGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
 // The scales, in device pixels per pixel, a frame in motion renders text at: powers of two, so a
-// zoom from the wall into a module meets one between them (the 1080p and 4K walls and modules
-// are powers of two themselves), the same every time, and shrinks what it draws by less than
-// half.
+// zoom between two views at powers of two meets one between them, the same every time, and
+// shrinks what it draws by less than half.
 qreal motionScale(qreal scale) {
     return std::exp2(std::ceil(std::log2(scale)));
 }
@@ -198,6 +197,15 @@ void blit(QPainter& painter, const QRectF& target, const QImage& image, const QR
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setWorldTransform(world);
+}
+
+// A device position as whole pixels and the fraction of a pixel past them, in 1/64 pixel as the
+// painter places glyphs: the same place reached through other arithmetic (a pan's steps) is the
+// same place.
+void splitPlace(QPointF at, QPointF& whole, QPointF& fraction) {
+    const QPointF sixtyfourths(std::round(at.x() * 64), std::round(at.y() * 64));
+    whole = QPointF(std::floor(sixtyfourths.x() / 64), std::floor(sixtyfourths.y() / 64));
+    fraction = sixtyfourths / 64 - whole;
 }
 
 // The text's top left corner one pixel into its image, past the border, at the fraction of a
@@ -256,8 +264,9 @@ void TextBlock::paintByPainter(QPainter& painter, QPointF place, qreal ratio) co
         return;
     }
     const QPointF at = device.map(place);
-    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-    const QTransform transform = glyphTransform(sx, sy, at - whole);
+    QPointF whole, fraction;
+    splitPlace(at, whole, fraction);
+    const QTransform transform = glyphTransform(sx, sy, fraction);
     QImage image(pixelsAt(sx, sy), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     ShapedLine shaped;
@@ -340,7 +349,7 @@ RouteFacts TextBlock::factsAt(qreal sx, qreal sy, QPointF fraction, std::uint64_
     RouteFacts f;
     f.firstFrame = m_seenFrame == ~std::uint64_t(0);
     f.sameScale = sx == m_seenScaleX && sy == m_seenScaleY;
-    // A text that moved by a fraction of a pixel (a pan between modules) is in motion too.
+    // A text that moved by a fraction of a pixel (a pan) is in motion too.
     f.atRest = !again && f.sameScale && fraction == m_seenFraction &&
                (m_shrunk ? m_sharpen : frame == m_seenFrame + 1);
     f.imageAtScale = find(sx, sy, fraction) != nullptr;
@@ -366,8 +375,8 @@ bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const 
     TextRoom& room = window->textRoom();
     const QPointF at = direct.world.map(placedIn(box, text, s, &room));
     const qreal sx = direct.world.m11(), sy = direct.world.m22();
-    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-    const QPointF fraction = at - whole;
+    QPointF whole, fraction;
+    splitPlace(at, whole, fraction);
     const std::uint64_t frame = frameOf(window);
     const bool again = window->repaintingFrame();
     if (sx <= 0 || sy <= 0)
@@ -460,8 +469,8 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(place);
     // Whole device pixels for the image's corner, the rest of the text's place drawn into it.
-    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-    const QPointF fraction = at - whole;
+    QPointF whole, fraction;
+    splitPlace(at, whole, fraction);
     const QPoint corner = whole.toPoint() - QPoint(1, 1);
     const std::uint64_t frame = frameOf(window);
 

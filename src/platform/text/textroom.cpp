@@ -4,8 +4,8 @@
 namespace ui {
 
 namespace {
-// The largest changed text put together in the scratch image: the clocks at 3840 x 2160 (the
-// design at twice its size) and some room; a larger one takes an image of its own.
+// The largest changed text put together in the scratch image: a line of large digits at twice a
+// 1080p design's size, and some room; a larger one takes an image of its own.
 constexpr qsizetype kScratchPixels = 1024 * 256;
 } // namespace
 

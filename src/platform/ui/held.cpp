@@ -11,15 +11,13 @@ namespace ui {
 
 namespace {
 
-// Frames an image is held after it was last drawn: a tour passes through the wall every 24 zoom
-// frames and some clock repaints, so the wall's images outlast it, those of a module shown two
-// stops ago do not; a view at rest releases, after as many of its repaints, what they no longer
-// draw.
+// Frames an image is held after it was last drawn: a view passed through every two dozen frames
+// of zooms keeps its images, one left two zooms ago does not; a view at rest releases, after as
+// many of its repaints, what they no longer draw.
 constexpr std::uint64_t kHeldFrames = 48;
 // And a holder not drawn for this long gives back all it holds, however few frames have passed:
-// a view at rest repaints its clocks once a second, so its frames alone would keep the images of
-// the last zoom (the wall's, the screen before) for most of a minute. A tour's zooms follow one
-// another by ten seconds; what they draw is drawn again.
+// a view at rest that repaints a text once a second would keep the images of the last zoom for
+// most of a minute by its frames alone. Zooms seconds apart draw again what they draw.
 constexpr std::uint64_t kHeldMs = 3000;
 
 // The first of the holders of images, listed through the holders themselves.

@@ -53,7 +53,7 @@ namespace {
 // Frames a control's kept pixels outlast its last repaint in place: after that it is taken to
 // be at rest, and what lay under it is given back.
 constexpr std::uint64_t kKeptPixelFrames = 48;
-// All the pixels kept from under controls, at most: a few clock labels.
+// All the pixels kept from under controls, at most: a few labels that change every second.
 constexpr qsizetype kKeptBytes = 1024 * 1024;
 } // namespace
 
