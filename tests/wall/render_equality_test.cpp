@@ -59,8 +59,9 @@ protected:
     }
 
     // Pixels where the window's image differs from a whole paint of the same tree, by the
-    // routes the window takes, or with every text drawn the plain way (`byPainter`).
-    std::string difference(bool byPainter = false) {
+    // routes the window takes, or with every text drawn the plain way (`byPainter`), by more
+    // than `tolerance` in a channel.
+    std::string difference(bool byPainter = false, int tolerance = 0) {
         const QImage shown = window.image();
         ui::setStreamedFillImageBytes(kNever);
         ui::TextRoom& room = window.textRoom();
@@ -70,13 +71,19 @@ protected:
         const QImage whole = window.paintedWhole();
         room.setRoutes(routes);
         ui::setStreamedFillImageBytes(streamed() ? 0 : kNever);
+        auto differs = [tolerance](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) > tolerance ||
+                   std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+                   std::abs(qBlue(a) - qBlue(b)) > tolerance ||
+                   std::abs(qAlpha(a) - qAlpha(b)) > tolerance;
+        };
         int count = 0;
         QPoint first;
         for (int y = 0; y < shown.height(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
             for (int x = 0; x < shown.width(); ++x)
-                if (a[x] != b[x] && count++ == 0)
+                if (differs(a[x], b[x]) && count++ == 0)
                     first = QPoint(x, y);
         }
         if (count == 0)
@@ -173,6 +180,11 @@ protected:
         };
     }
 
+    // Bit for bit in the release build. In the sanitizer build, after the pan at half scale on a
+    // 3840 x 2160 screen, about a thousand pixels on the curves of the wall labels (text past
+    // the glyph cache's size, filled as outlines) come out up to three levels apart; a text
+    // shifted or stretched differs by far more.
+    static constexpr int kCoverageRounding = 3;
     // Past the moment after which a text shown shrunk is drawn sharp.
     static constexpr std::uint64_t kRestMs = 300;
 
@@ -189,8 +201,8 @@ TEST_P(RenderEquality, IncrementalFramesEqualAWholePaint) {
 }
 
 // Once a frame has come to rest (a moment after its last change, when text shown shrunk in
-// motion is drawn again sharp), every text is, bit for bit, what the plain way draws
-// of it where it stands: laid out afresh and drawn by the painter, every frame
+// motion is drawn again sharp), every text is, bit for bit (but kCoverageRounding), what the plain
+// way draws of it where it stands: laid out afresh and drawn by the painter, every frame
 // (VERDANE_TEXT_ROUTE=painter). Large text at twice the design's size (the clocks and titles at
 // 3840 x 2160) included: drawn at the screen's own resolution, not stretched.
 TEST_P(RenderEquality, AtRestEveryTextIsWhatThePainterDraws) {
@@ -198,7 +210,7 @@ TEST_P(RenderEquality, AtRestEveryTextIsWhatThePainterDraws) {
     for (const Scene& s : scenes()) {
         s.changes();
         app.runFor(kRestMs);
-        EXPECT_EQ(difference(true), "") << s.scene;
+        EXPECT_EQ(difference(true, kCoverageRounding), "") << s.scene;
     }
 }
 

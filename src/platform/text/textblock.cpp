@@ -199,6 +199,12 @@ void blit(QPainter& painter, const QRectF& target, const QImage& image, const QR
     painter.setWorldTransform(world);
 }
 
+// A scale to 2^-24: the same scale reached through other arithmetic (a pan's steps, a view's
+// transforms multiplied in another order) is the same scale, and meets its image again.
+qreal snapped(qreal scale) {
+    return std::ldexp(std::round(std::ldexp(scale, 24)), -24);
+}
+
 // A device position as whole pixels and the fraction of a pixel past them, in 1/64 pixel as the
 // painter places glyphs: the same place reached through other arithmetic (a pan's steps) is the
 // same place.
@@ -256,7 +262,7 @@ void TextBlock::paintByPainter(QPainter& painter, QPointF place, qreal ratio) co
     fresh.setTextOption(option);
     fresh.prepare(QTransform(), m_font);
     const QTransform device = painter.deviceTransform();
-    const qreal sx = device.m11(), sy = device.m22();
+    const qreal sx = snapped(device.m11()), sy = snapped(device.m22());
     if (device.type() > QTransform::TxScale || sx <= 0 || sy <= 0) {
         painter.setFont(m_font);
         painter.setPen(m_settings.color);
@@ -374,7 +380,7 @@ bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const 
         return false;
     TextRoom& room = window->textRoom();
     const QPointF at = direct.world.map(placedIn(box, text, s, &room));
-    const qreal sx = direct.world.m11(), sy = direct.world.m22();
+    const qreal sx = snapped(direct.world.m11()), sy = snapped(direct.world.m22());
     QPointF whole, fraction;
     splitPlace(at, whole, fraction);
     const std::uint64_t frame = frameOf(window);
@@ -465,7 +471,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
     TextRoom* room = window ? &window->textRoom() : nullptr;
     const QPointF place = placedIn(box, text, s, room);
     const QTransform device = painter.deviceTransform();
-    const qreal sx = device.m11(), sy = device.m22();
+    const qreal sx = snapped(device.m11()), sy = snapped(device.m22());
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at = device.map(place);
     // Whole device pixels for the image's corner, the rest of the text's place drawn into it.
