@@ -9,7 +9,7 @@
 #include "modules/modules.h"
 #include "modules/overview.h"
 
-#include "platform/ui/glyphtiles.h"
+#include "platform/text/textroom.h"
 #include "platform/ui/label.h"
 
 #include <cstdio>
@@ -70,9 +70,12 @@ int main(int argc, char** argv) {
     std::printf("resident memory with the overview shown: %.1f MB\n", residentMb());
     measureStretch(f, overview, "overview, both clocks");
     std::printf("resident memory at the end: %.1f MB\n", residentMb());
-    std::printf("glyph tiles in use at the end: %lld bytes; lines written over the window's "
-                "pixels from them: %llu\n",
-                static_cast<long long>(ui::GlyphTiles::bytesInUse()),
-                static_cast<unsigned long long>(ui::GlyphTiles::linesDrawnOver()));
+    ui::TextRoom& room = f.window.textRoom();
+    std::printf("glyph tiles in use at the end: %lld bytes; texts drawn by route:",
+                static_cast<long long>(room.tiles().bytesInUse()));
+    for (int k = 0; k < ui::kTextRoutes; ++k)
+        std::printf(" %s %llu", ui::routeName(ui::TextRoute(k)),
+                    static_cast<unsigned long long>(room.drawnBy(ui::TextRoute(k))));
+    std::printf("\n");
     return 0;
 }

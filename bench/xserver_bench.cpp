@@ -261,7 +261,7 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     if (cycleSeconds == 0) {
         printComparison("after the start", afterStart, baseStart);
         std::printf("idle: %.4f %% against the baseline's %.4f %% of one core: ratio %.2f, "
-                    "difference %.4f %% (target <= 0.05 %%)\n",
+                    "difference %.4f %% (target: ratio <= 1.3)\n",
                     idle.all, baseIdle.all, idle.all / baseIdle.all, idle.all - baseIdle.all);
         return 0;
     }
@@ -291,7 +291,7 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     printComparison("after a tour cycle", afterCycle, baseEnd);
     printComparison("after a tour cycle and the idle stretch", afterCycleIdle, baseEnd);
     std::printf("idle: %.4f %% and %.4f %% (after the tour) against the baseline's %.4f %% of one "
-                "core: ratios %.2f and %.2f (target <= 0.05 %%)\n",
+                "core: ratios %.2f and %.2f (target: ratio <= 1.3)\n",
                 idle.all, idleAfter.all, baseIdle.all, idle.all / baseIdle.all,
                 idleAfter.all / baseIdle.all);
     return 0;

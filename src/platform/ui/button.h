@@ -4,8 +4,8 @@
 
 #include "control.h"
 #include "fade.h"
+#include "platform/text/textblock.h"
 #include "style.h"
-#include "text.h"
 
 namespace ui {
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ui {
 
@@ -397,6 +398,33 @@ void setFullPaint(bool on) {
     g_fullPaint = on;
 }
 
+namespace {
+
+// The device pixels a clip to `rect` at `world` is sure to let through: those wholly inside it,
+// however the painter rounds its edges. None where `world` is more than a scale.
+QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
+    if (world.type() > QTransform::TxScale)
+        return {};
+    const QRectF r = world.mapRect(rect);
+    return QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                 QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+}
+
+} // namespace
+
+// The painter's clip is the walk's rectangle and those of the ancestors that clip, so what it
+// surely lets through is what lies wholly inside its bounds.
+void Control::paintOnly(QPainter& painter, const PaintPass& pass, float opacity) const {
+    const QTransform world = painter.deviceTransform();
+    if (pass.direct && opacity >= 1.0f && world.type() <= QTransform::TxScale) {
+        const QRectF clip =
+            painter.hasClipping() ? painter.clipBoundingRect() & localRect() : localRect();
+        if (paintDirect({pass.direct, pixelsWithin(world, clip), world}))
+            return;
+    }
+    paintCovered(painter, {});
+}
+
 const Control::OpaqueCover& Control::opaqueCover() const {
     if (m_coverDirty || m_coverStyles != styleChanges()) {
         m_cover.own = opaqueArea();
@@ -447,6 +475,25 @@ void Control::paintTree(QPainter& painter, const PaintPass& pass, const QTransfo
         return;
     if (pass.observer)
         pass.observer->reached(*this, frame);
+    if (pass.only) {
+        painter.save();
+        painter.setTransform(transformToParent(), true);
+        painter.setOpacity(opacity);
+        if (m_clipChildren)
+            painter.setClipRect(localRect(), Qt::IntersectClip);
+        if (this == pass.only) {
+            paintOnly(painter, pass, opacity);
+        } else {
+            // Down the path to it, and nowhere else.
+            const Control* next = pass.only;
+            while (next && next->m_parent != this)
+                next = next->m_parent;
+            if (next && isChildActive(*next))
+                next->paintTree(painter, pass, toWindow, opacity);
+        }
+        painter.restore();
+        return;
+    }
 
     // What opaque children, painted after us, hide needs no painting: our own drawing where they
     // cover it, and, where one child hides all of the damage, the children before it.

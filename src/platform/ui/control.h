@@ -47,15 +47,20 @@ struct DirectPixels {
 };
 
 // What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
-// paint, everything, with no culling and no occlusion (the reference for the incremental path).
+// paint, everything, with no culling and no occlusion (the reference for the incremental path);
+// or, with `only`, that control alone, repainted in place, with what its ancestors apply to it,
+// written straight into `direct` where that is the window's image and it can be.
 struct PaintPass {
     QRectF damage;
     bool whole = false;
     PaintObserver* observer = nullptr;
+    const Control* only = nullptr;
+    QImage* direct = nullptr;
 };
 
 // Whether windows paint every frame whole: the reference that the incremental path must match,
-// for when its frames are in doubt. VERDANE_FULL_PAINT=1 turns it on for the process.
+// for when its frames are in doubt. VERDANE_FULL_PAINT=1 turns it on for the process (and
+// VERDANE_TEXT_ROUTE=painter draws every text the plain way, the reference of the text routes).
 bool fullPaint();
 void setFullPaint(bool on);
 
@@ -226,6 +231,9 @@ private:
     friend class Window;
     void markParentLayout();
     void markLayoutPending();
+    // Paints this control alone for a repaint in place (PaintPass::only), straight into the
+    // window's image where it can.
+    void paintOnly(QPainter& painter, const PaintPass& pass, float opacity) const;
     // Adds what the child at `index`, when shown and fully opaque, covers to `out`.
     void addCover(std::size_t index, std::vector<CoverPart>& out) const;
 

@@ -23,7 +23,7 @@ namespace {
 void drawInside(QPainter& painter, const TextBlock& block, const QRectF& box, const QString& text,
                 const TextSettings& settings, const Control& owner) {
     const bool fits = !settings.wordWrap && box.height() >= 1.5 * settings.size &&
-                      block.advance(text, settings) <= box.width();
+                      block.advance(text, settings, owner) <= box.width();
     if (fits) {
         block.draw(painter, box, text, settings, owner);
         return;
@@ -139,7 +139,7 @@ const QImage& Picture::image(const Window* window) const {
     return m_image;
 }
 
-KeptWhileDrawn::Released Picture::releaseDrawnBefore(std::uint64_t oldest) const {
+HeldWhileDrawn::Released Picture::releaseDrawnBefore(std::uint64_t oldest) const {
     if (m_frame >= oldest)
         return {0, true};
     const qsizetype bytes = m_image.sizeInBytes();
@@ -185,7 +185,7 @@ void Rectangle::setPicture(const Picture* picture, PictureMode mode) {
     invalidate();
 }
 
-KeptWhileDrawn::Released Rectangle::releaseDrawnBefore(std::uint64_t oldest) const {
+HeldWhileDrawn::Released Rectangle::releaseDrawnBefore(std::uint64_t oldest) const {
     if (m_scaledFrame >= oldest)
         return {0, true};
     const qsizetype bytes = m_scaled.sizeInBytes();

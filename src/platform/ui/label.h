@@ -2,7 +2,7 @@
 #pragma once
 
 #include "control.h"
-#include "text.h"
+#include "platform/text/textblock.h"
 
 namespace ui {
 

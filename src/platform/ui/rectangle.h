@@ -2,6 +2,7 @@
 #pragma once
 
 #include "control.h"
+#include "held.h"
 #include "style.h"
 
 #include <QImage>
@@ -12,7 +13,7 @@ namespace ui {
 
 // An image drawn on first use and kept while it is drawn: large pictures cost memory only while
 // they are shown. Drawing is deterministic, so a picture released and drawn again is the same.
-class Picture : public KeptWhileDrawn {
+class Picture : public HeldWhileDrawn {
 public:
     Picture(QSize size, std::function<QImage(QSize)> draw)
         : m_size(size), m_draw(std::move(draw)) {}
@@ -33,7 +34,7 @@ private:
     mutable std::uint64_t m_frame = 0; // the window's frame it was last drawn in
 };
 
-class Rectangle : public Control, public KeptWhileDrawn {
+class Rectangle : public Control, public HeldWhileDrawn {
 public:
     enum class PictureMode { Stretch, OwnSize };
 

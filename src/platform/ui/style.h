@@ -5,7 +5,7 @@
 
 #include "box.h"
 #include "geometry.h"
-#include "text.h"
+#include "platform/text/textblock.h"
 
 #include <QColor>
 #include <QHash>

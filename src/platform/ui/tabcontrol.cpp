@@ -102,8 +102,8 @@ void TabControl::arrangeChildren() {
             continue;
         }
         const TabItemStyle& style = item->styleAs<TabItemStyle>();
-        const qreal w = item->m_block.advance(item->text(), style.text) + style.textMargins.left +
-                        style.textMargins.right;
+        const qreal w = item->m_block.advance(item->text(), style.text, *this) +
+                        style.textMargins.left + style.textMargins.right;
         item->m_header = QRectF(x, 0, w, headerH);
         x += float(w);
         item->setBounds(float(page.x()), float(page.y()), float(page.width()),

@@ -3,7 +3,7 @@
 
 #include "box.h"
 #include "control.h"
-#include "text.h"
+#include "platform/text/textblock.h"
 
 namespace ui {
 

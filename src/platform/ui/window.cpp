@@ -4,7 +4,7 @@
 #include "application.h"
 #include "control.h"
 #include "form.h"
-#include "text.h"
+#include "held.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -52,8 +52,8 @@ qreal fitScale(QSize pixels, QSizeF design) {
 namespace {
 // Frames a control's kept pixels outlast its last repaint in place: after that it is taken to
 // be at rest, and what lay under it is given back.
-constexpr std::uint64_t kKeptFrames = 48;
-// All the pixels kept from under controls, at most: a few clock labels.
+constexpr std::uint64_t kKeptPixelFrames = 48;
+// All the pixels kept from under controls, at most: a few labels that change every second.
 constexpr qsizetype kKeptBytes = 1024 * 1024;
 } // namespace
 
@@ -164,8 +164,8 @@ void Window::paintNow() {
     m_walk = QRegion();
     for (Kept& k : m_kept)
         k.over = false;
-    std::erase_if(m_kept, [this](const Kept& k) { return k.used + kKeptFrames < m_frames; });
-    KeptWhileDrawn::releaseUnused(*this);
+    std::erase_if(m_kept, [this](const Kept& k) { return k.used + kKeptPixelFrames < m_frames; });
+    HeldWhileDrawn::releaseUnused(*this);
 }
 
 // Each rectangle of the damage is painted by itself, so that a few labels far apart repaint what
@@ -176,9 +176,9 @@ void Window::paintNow() {
 // alone, so what it leaves under a control it reaches is all that lies under it there: it keeps
 // those pixels for the controls that repaint in place, unless something painted later reaches
 // them.
-void Window::renderTree(FramePainter& painter, QImage* device) {
+void Window::renderTree(QPainter& p, QImage* device) {
     if (fullPaint()) {
-        renderWhole(*painter);
+        renderWhole(p);
         return;
     }
     constexpr int kMaxPasses = 8;
@@ -186,10 +186,9 @@ void Window::renderTree(FramePainter& painter, QImage* device) {
     const bool keep = !m_toKeep.empty() && device && device->devicePixelRatio() == 1.0;
     m_keptDevice = keep ? device : nullptr;
     if (!m_walk.isEmpty()) {
-        QPainter& p = *painter;
         auto paintArea = [&](const QRect& area, PaintObserver* observer) {
             p.setTransform(toDevice);
-            m_form.paintTree(p, {QRectF(area), false, observer}, toDevice, 1.0f);
+            m_form.paintTree(p, {QRectF(area), false, observer, nullptr, nullptr}, toDevice, 1.0f);
             p.resetTransform();
         };
         if (m_walk.rectCount() <= kMaxPasses) {
@@ -207,7 +206,7 @@ void Window::renderTree(FramePainter& painter, QImage* device) {
     std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.under.isNull(); });
     for (Kept& k : m_kept)
         k.taking = false;
-    repaintOverKept(painter, device && device->devicePixelRatio() == 1.0 ? device : nullptr);
+    repaintOverKept(p, device && device->devicePixelRatio() == 1.0 ? device : nullptr);
 }
 
 namespace {
@@ -224,16 +223,6 @@ std::optional<QRgb> oneColour(const QImage& image) {
         if (std::memcmp(image.constScanLine(y), first, std::size_t(width) * 4) != 0)
             return std::nullopt;
     return first[0];
-}
-
-// The device pixels a clip to `rect` at `world` is sure to let through: those wholly inside it,
-// however the painter rounds its edges. None where `world` is more than a scale.
-QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
-    if (world.type() > QTransform::TxScale)
-        return {};
-    const QRectF r = world.mapRect(rect);
-    return QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
-                 QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
 }
 
 } // namespace
@@ -257,13 +246,17 @@ void Window::reached(const Control& control, const QRectF& frame) {
     m_kept.push_back({&control, pixels, std::move(under), m_frames, true, false, colour});
 }
 
-// The kept pixels put back, then the control drawn over them as the walk draws it: the same
-// transforms, opacities and clips of its ancestors, applied in the same order. Where `device`
-// is the image painted into and nothing makes the control translucent, the control may write
-// its pixels there itself (Control::paintDirect), the kept ones put back row by row: neither
-// then needs the painter.
-void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
+// The kept pixels put back, then the control drawn over them by a walk of the tree that paints
+// it alone, so its ancestors' transforms, opacities and clips are applied as in every frame.
+// Where `device` is the image painted into, the pixels are put back row by row, and the control
+// may write its own pixels there too (Control::paintDirect) when the walk finds it opaque.
+void Window::repaintOverKept(QPainter& painter, QImage* device) {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
+    // Written through an image shared with another, the pixels would go to a copy of it, not to
+    // what the painter paints.
+    const bool writable = device && device->isDetached() &&
+                          (device->format() == QImage::Format_RGB32 ||
+                           device->format() == QImage::Format_ARGB32_Premultiplied);
     for (Kept& k : m_kept) {
         if (!k.over)
             continue;
@@ -272,26 +265,8 @@ void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
         // Outside what the control drew last, the pixels are still those kept.
         const QRect drawn = k.control->drawnPixels();
         const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
-        m_chain.clear();
-        for (const Control* c = k.control; c; c = c->parent())
-            m_chain.push_back(c);
-        // The painter combines a transform as `t * world`; combined here the same way.
-        QTransform world = toDevice;
-        float opacity = 1.0f;
-        QRect through = k.pixels;
-        for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
-            const Control& c = **it;
-            world = c.transformToParent() * world;
-            opacity = opacity * c.opacity();
-            if (c.clipChildren())
-                through &= pixelsWithin(world, c.localRect());
-        }
-        // Written through an image shared with another, the pixels would go to a copy of it,
-        // not to what the painter paints.
-        if (device && device->isDetached() && device->rect().contains(k.pixels) &&
-            (device->format() == QImage::Format_RGB32 ||
-             device->format() == QImage::Format_ARGB32_Premultiplied) &&
-            opacity == 1.0f && world.type() <= QTransform::TxScale) {
+        const bool direct = writable && device->rect().contains(k.pixels);
+        if (direct) {
             uchar* bits = device->bits();
             const auto bytes = std::size_t(back.width()) * 4;
             for (int y = back.top(); y <= back.bottom(); ++y) {
@@ -305,31 +280,17 @@ void Window::repaintOverKept(FramePainter& framePainter, QImage* device) {
                                     std::size_t(back.left() - k.pixels.left()) * 4,
                                 bytes);
             }
-            const DirectPixels direct{device, through & pixelsWithin(world, k.control->localRect()),
-                                      world};
-            if (k.control->paintDirect(direct))
-                continue;
+        } else {
+            painter.setClipRect(k.pixels);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
-        QPainter& painter = *framePainter;
         painter.setClipRect(k.pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        // Set only where a clip needs it and for the control itself, and saved once.
-        painter.save();
-        world = toDevice;
-        for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
-            const Control& c = **it;
-            world = c.transformToParent() * world;
-            if (c.clipChildren()) {
-                painter.setTransform(world);
-                painter.setClipRect(c.localRect(), Qt::IntersectClip);
-            }
-        }
-        painter.setTransform(world);
-        painter.setOpacity(opacity);
-        k.control->paintCovered(painter, {});
-        painter.restore();
+        painter.setTransform(toDevice);
+        m_form.paintTree(painter,
+                         {QRectF(k.pixels), false, nullptr, k.control, direct ? device : nullptr},
+                         toDevice, 1.0f);
         painter.resetTransform();
     }
 }
@@ -458,15 +419,9 @@ QImage OffscreenWindow::paintedWhole() const {
 }
 
 bool OffscreenWindow::render(const QRegion&) {
-    FramePainter painter(&m_image);
+    QPainter painter(&m_image);
     renderTree(painter, &m_image);
     return true;
-}
-
-QPainter& FramePainter::operator*() {
-    if (!m_painter)
-        m_painter.emplace(m_device);
-    return *m_painter;
 }
 
 // --- screen
@@ -575,7 +530,7 @@ bool ScreenWindow::render(const QRegion& region) {
     store.beginPaint(region);
     {
         QPaintDevice* device = store.paintDevice();
-        FramePainter painter(device);
+        QPainter painter(device);
         renderTree(painter,
                    device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr);
     }

@@ -6,6 +6,8 @@
 
 #include "control.h"
 
+#include "platform/text/textroom.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
@@ -24,18 +26,6 @@ class QScreen;
 namespace ui {
 
 class Form;
-
-// The painter of one frame, begun on its device when first asked for: a frame whose controls
-// all write their pixels straight into the device (Control::paintDirect) begins none.
-class FramePainter {
-public:
-    explicit FramePainter(QPaintDevice* device) : m_device(device) {}
-    QPainter& operator*();
-
-private:
-    QPaintDevice* m_device;
-    std::optional<QPainter> m_painter;
-};
 
 class Window : private PaintObserver {
 public:
@@ -64,7 +54,6 @@ public:
     // Lays the form out if needed and paints the damaged area.
     void paintNow();
     // Frames that reached the window's surface (a window not yet on the screen paints none).
-    // Frames that reached the window's surface.
     std::uint64_t framesPainted() const { return m_framesShown; }
     // The number of the frame being painted or last painted, counted whether or not it reached
     // a surface: what a text compares to know it is resting from one frame to the next.
@@ -74,6 +63,8 @@ public:
     bool repaintingFrame() const { return m_repaintingFrame; }
     // Controls repainted over the pixels kept from under them, without a walk of the tree.
     std::uint64_t repaintsInPlace() const { return m_repaintsInPlace; }
+    // What the texts drawn in this window are drawn from, and how.
+    TextRoom& textRoom() { return m_text; }
 
     // Pointer input in window coordinates (units), queued through the application loop.
     void pointerPress(QPointF at);
@@ -96,7 +87,7 @@ protected:
     // tree, and what is repainted in place. `device` is the image the painter paints into, or
     // nullptr where that is not an image of device pixels (nothing is kept from under controls
     // then).
-    void renderTree(FramePainter& painter, QImage* device);
+    void renderTree(QPainter& painter, QImage* device);
     void renderWhole(QPainter& painter) const;
     // renderWhole() of the present frame once more, as repaintingFrame() tells what it draws.
     void renderFrameAgain(QPainter& painter) const;
@@ -114,11 +105,12 @@ private:
     // Sorts this frame's repaints in place into those drawn over kept pixels and those that
     // become damage.
     void takeRepaintsInPlace();
-    void repaintOverKept(FramePainter& painter, QImage* device);
+    void repaintOverKept(QPainter& painter, QImage* device);
     void reached(const Control& control, const QRectF& frame) override;
     void dropKeptIn(const QRect& pixels);
 
-    // What lay under a control in the last frame that painted it, before its own drawing.
+    // What lay under a control in the last frame that painted it, before its own drawing: the
+    // pixels a control repainted in place is drawn over.
     struct Kept {
         const Control* control = nullptr;
         QRect pixels;           // device pixels of its damage
@@ -132,7 +124,6 @@ private:
     std::vector<Kept> m_kept;
     QRegion m_walk;    // what the walks of this frame paint
     QRectF m_passArea; // of the walk under way
-    std::vector<const Control*> m_chain;
     // Asked to repaint in place since the last frame, and in the frame before it: a control
     // whose drawing changes in two frames in a row has the pixels under it kept.
     std::vector<const Control*> m_inPlace;
@@ -141,6 +132,7 @@ private:
     QImage* m_keptDevice = nullptr; // what the walk of this frame paints into
     std::uint64_t m_repaintsInPlace = 0;
 
+    TextRoom m_text;
     Form& m_form;
     QSize m_pixels;
     qreal m_scale = 1;

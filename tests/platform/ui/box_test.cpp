@@ -120,7 +120,7 @@ TEST(BoxGradient, TranslucentAndPartlyCoveredPixelsAreWithinRoundingOfAGradientF
 }
 
 // A fade, or a zoom through ever-new scales, draws a box's edges at ever-new shares of a pixel.
-TEST(BoxGradient, FadingAndScaledBoxesLeaveNoColourTablesBehind) {
+TEST(BoxGradient, FadingAndScaledBoxesLeaveNoColourTablesBehindByTheHeapInUse) {
     QImage image = grey({480, 320});
     const ui::Box box = gradientBox(5);
     ui::BoxPaintCache cache;
@@ -144,7 +144,7 @@ TEST(BoxGradient, FadingAndScaledBoxesLeaveNoColourTablesBehind) {
 
 // Every control keeps the pen and brush of its own last look: a tour paints hundreds of buttons
 // of a few looks once each, which must not leave a pen and brushes behind for each of them.
-TEST(BoxCaches, BoxesOfOneLookShareTheirPenAndBrushes) {
+TEST(BoxCaches, BoxesOfOneLookShareTheirPenAndBrushesByTheHeapInUse) {
     ui::Box gradient = gradientBox(3);
     gradient.stroke = QColor(0x20, 0x20, 0x20);
     ui::Box solid;

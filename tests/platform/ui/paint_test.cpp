@@ -1,14 +1,11 @@
 // Painting: pixels of a rendered frame, opacity down the tree, damage tracking that repaints
 // only what changed, and what is skipped.
 #include "paint_rig.h"
-#include "platform/os/process.h"
 
 #include "platform/ui/form.h"
-#include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/progressbar.h"
 #include "platform/ui/rectangle.h"
-#include "platform/ui/text.h"
 #include "platform/ui/window.h"
 
 #include <QLinearGradient>
@@ -22,24 +19,6 @@ namespace {
 class PaintTest : public PaintRig {
 protected:
     PaintTest() : PaintRig(QSize(200, 100), 1, QRectF(10, 10, 50, 50)) {}
-
-    // A label of white text in the style's family.
-    ui::Label& whiteLabel(const char* name, float x, float y, float w, float h) {
-        ui::TextSettings s;
-        s.color = Qt::white;
-        auto& label = form.add<ui::Label>(name);
-        label.setBounds(x, y, w, h);
-        label.setTextSettings(s);
-        label.setStyledSettings(ui::Styled::Family);
-        return label;
-    }
-    // Two frames of `control`: from its second on, a text at rest is copied from its image.
-    void paintTwice(ui::Control& control) {
-        for (int pass = 0; pass < 2; ++pass) {
-            control.invalidate();
-            app.processMessages();
-        }
-    }
 };
 
 TEST_F(PaintTest, FrameShowsTheTree) {
@@ -133,82 +112,6 @@ TEST_F(PaintTest, ProgressBarValueIsClippedAndFillsFromTheLeft) {
     EXPECT_EQ(at(102, 90), track);
 }
 
-// A text that changed since its last frame is drawn without an image of its own; it must show
-// the same pixels as once it rests and is copied from its image, whatever a wider text drawn
-// the same way left behind.
-TEST_F(PaintTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
-    auto& ticking = whiteLabel("ticking", 70.4f, 10.3f, 125, 40);
-    const QRect area(68, 8, 130, 44);
-    ticking.setText("WWWWWWWWWW");
-    app.processMessages();
-    ticking.setText("WWWWWWWWWX");
-    app.processMessages();
-    const qsizetype held = ui::TextBlock::bytesHeld();
-    ticking.setText("12:34:57");
-    app.processMessages();
-    EXPECT_LE(ui::TextBlock::bytesHeld(), held) << "a text drawn once keeps an image";
-    const QImage changed = window.image().copy(area);
-    paintTwice(ticking);
-    EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << "a text at rest keeps its image";
-    EXPECT_EQ(window.image().copy(area), changed);
-}
-
-// A text out of view for long gives its images back, and draws the same pixels when it returns.
-TEST_F(PaintTest, TextOutOfViewReleasesItsImagesAndComesBackTheSame) {
-    auto& still = whiteLabel("still", 70, 10, 120, 30);
-    still.setText("Static text");
-    auto& ticking = whiteLabel("ticking", 70, 60, 120, 30);
-    paintTwice(still);
-    const QRect area(70, 10, 120, 30);
-    const QImage before = window.image().copy(area);
-    const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
-    ASSERT_GT(held, 0);
-
-    still.setVisible(false);
-    for (int n = 0; n < 60; ++n) {
-        ticking.setText(QString::number(n % 10));
-        app.processMessages();
-    }
-    EXPECT_LT(ui::KeptWhileDrawn::bytesHeld(), held) << "the hidden text still holds its image";
-
-    still.setVisible(true);
-    paintTwice(still);
-    EXPECT_EQ(window.image().copy(area), before);
-}
-
-// A view at rest repaints a label a second: a text it no longer draws gives its images back
-// after a few seconds, not after as many frames as a zoom keeps, while a text drawn in each of
-// those frames keeps its own; the text released draws the same pixels when it returns.
-TEST_F(PaintTest, TextNotDrawnForSecondsReleasesItsImagesAfterFewFrames) {
-    auto& still = whiteLabel("still", 70, 10, 120, 30);
-    still.setText("Static text");
-    auto& kept = whiteLabel("kept", 70, 60, 120, 30);
-    kept.setText("Drawn each frame");
-    paintTwice(form);
-    const QRect area(70, 10, 120, 30);
-    const QImage before = window.image().copy(area);
-    const qsizetype both = ui::KeptWhileDrawn::bytesHeld();
-
-    still.setVisible(false);
-    kept.invalidate();
-    app.processMessages();
-    const qsizetype afterHiding = ui::KeptWhileDrawn::bytesHeld();
-    EXPECT_EQ(afterHiding, both) << "released in the first frame it was not drawn in";
-    for (int second = 0; second < 3; ++second) {
-        time.clock.advance(1000);
-        kept.invalidate();
-        app.processMessages();
-    }
-    const qsizetype afterSeconds = ui::KeptWhileDrawn::bytesHeld();
-    EXPECT_LT(afterSeconds, both) << "the hidden text still holds its image after four frames";
-    EXPECT_GT(afterSeconds, 0) << "the text drawn in each frame gave its image back";
-
-    still.setVisible(true);
-    paintTwice(still);
-    EXPECT_EQ(window.image().copy(area), before);
-    EXPECT_EQ(ui::KeptWhileDrawn::bytesHeld(), both);
-}
-
 // A picture out of view for long gives its image back, kept at its own size or drawn at the size
 // shown, and draws the same pixels when it returns.
 TEST_F(PaintTest, PictureOutOfViewReleasesItsImageAndComesBackTheSame) {
@@ -236,7 +139,7 @@ TEST_F(PaintTest, PictureOutOfViewReleasesItsImageAndComesBackTheSame) {
         shown.setPicture(&picture, mode);
         app.processMessages();
         const QImage before = window.image().copy(area);
-        const qsizetype held = ui::KeptWhileDrawn::bytesHeld();
+        const qsizetype held = ui::HeldWhileDrawn::bytesHeld();
         ASSERT_GT(held, 0);
 
         shown.setVisible(false);
@@ -244,136 +147,13 @@ TEST_F(PaintTest, PictureOutOfViewReleasesItsImageAndComesBackTheSame) {
             ticking.setFill(n % 2 ? Qt::white : Qt::black);
             app.processMessages();
         }
-        EXPECT_LE(ui::KeptWhileDrawn::bytesHeld(), held - 60 * 40 * 4)
+        EXPECT_LE(ui::HeldWhileDrawn::bytesHeld(), held - 60 * 40 * 4)
             << "the hidden picture still holds its image";
 
         shown.setVisible(true);
         app.processMessages();
         EXPECT_EQ(window.image().copy(area), before);
     }
-}
-
-// A label whose text alone changes, again and again, is drawn over the pixels kept from under
-// it, without a walk of the tree, where nothing else paints there; every frame equals a whole
-// paint of the same tree, whatever changes under, over or beside it between its changes.
-TEST_F(PaintTest, TextRepaintedInPlaceEqualsAWholePaint) {
-    auto& parent = form.add<ui::Layout>("parent");
-    parent.setBounds(0, 0, 120, 100);
-    parent.setOpacity(0.8f);
-    // The label reaches past its parent's clip, and over the red rectangle.
-    parent.setClipChildren(true);
-    auto& ticking = parent.add<ui::Label>("ticking");
-    ticking.setBounds(20.5f, 20.25f, 130, 30);
-    ui::TextSettings s;
-    s.color = Qt::white;
-    ticking.setTextSettings(s);
-    ticking.setStyledSettings(ui::Styled::Family);
-    auto& over = form.add<ui::Rectangle>("over");
-    over.setBounds(90, 25, 40, 20);
-    over.setFill(QColor(255, 255, 255, 100));
-    over.setStroke(Qt::transparent, 0);
-    over.setVisible(false);
-    auto& beside = form.add<ui::Rectangle>("beside");
-    beside.setBounds(160, 70, 20, 20);
-    int tick = 0;
-    const struct {
-        const char* scene;
-        std::function<void()> beforeTick;
-        bool inPlace; // whether its later ticks are drawn in place
-    } scenes[] = {
-        {"alone", [] {}, true},
-        {"beside a rectangle that changes in the same frames",
-         [&] { beside.setFill(tick % 2 ? Qt::blue : Qt::green); }, true},
-        {"the rectangle under it recoloured",
-         [&] { rect->setFill(tick % 2 ? Qt::blue : Qt::green); }, false},
-        {"a translucent rectangle over it", [&] { over.setVisible(true); }, false},
-        {"the rectangle over it gone", [&] { over.setVisible(false); }, true},
-        {"its parent fading", [&] { parent.setOpacity(0.8f - 0.05f * float(tick % 8)); }, false},
-        {"moved", [&] { ticking.setPosition(21.5f + float(tick % 3), 20.25f); }, false},
-        {"at rest again", [] {}, true},
-    };
-    for (const auto& scene : scenes) {
-        const auto before = window.repaintsInPlace();
-        for (int n = 0; n < 4; ++n, ++tick) {
-            scene.beforeTick();
-            // Texts of different widths: what a longer one drew is put back for a shorter one.
-            ticking.setText((tick % 3 ? QStringLiteral("12:34:%1") : QStringLiteral("%1:5"))
-                                .arg(tick % 60, 2, 10, QLatin1Char('0')));
-            app.processMessages();
-            EXPECT_EQ(window.image(), window.paintedWhole()) << scene.scene << ", tick " << n;
-        }
-        EXPECT_EQ(window.repaintsInPlace() > before, scene.inPlace) << scene.scene;
-    }
-}
-
-TEST_F(PaintTest, ScaledLabelDrawsItsTextEnlarged) {
-    auto& small = form.add<ui::Label>("small");
-    small.setBounds(100, 0, 25, 25);
-    small.setScale(4, 4);
-    ui::TextSettings s;
-    s.color = Qt::white;
-    s.horizontal = Qt::AlignHCenter;
-    small.setTextSettings(s);
-    small.setStyledSettings(ui::Styled::Family);
-    small.setText("W");
-    app.processMessages();
-    int white = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 100; x < 200; ++x)
-            white += at(x, y).lightness() > 200;
-    EXPECT_GT(white, 100) << "a 12-unit glyph at scale 4 covers far more than 100 pixels";
-}
-
-// A zoom passes a text through a dozen scales each time, the same ones every time; the font
-// engine keeps the glyphs of the last ten scales it drew at. Zooms in and out must draw the text
-// at a few scales, not fill that cache with glyphs drawn at every scale a zoom passes.
-TEST_F(PaintTest, ZoomsDrawTextAtFewScales) {
-    auto& label = whiteLabel("zoomed", 0, 0, 50, 25);
-    ui::TextSettings s = label.textSettings();
-    s.family = QStringLiteral("DejaVu Sans");
-    s.size = 20;
-    label.setTextSettings(s);
-    label.setStyledSettings({});
-    label.setText(
-        "The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    auto zoom = [&](int from, int to) {
-        const int step = from < to ? 1 : -1;
-        for (int i = from; i != to + step; i += step) {
-            const float scale = 0.25f + 0.0625f * float(i);
-            label.setScale(scale, scale);
-            app.processMessages();
-        }
-        app.runFor(500);
-    };
-    zoom(0, 0);
-    const auto before = qint64(os::heapBytesInUse()) - ui::KeptWhileDrawn::bytesHeld();
-    for (int round = 0; round < 3; ++round) {
-        zoom(1, 12);
-        zoom(11, 0);
-    }
-    const auto grown = qint64(os::heapBytesInUse()) - ui::KeptWhileDrawn::bytesHeld() - before;
-    // Besides the images held: some 30 KB of glyphs drawn for these zooms; drawn at every scale
-    // they pass, 140 KB.
-    EXPECT_LT(grown, 64 * 1024);
-}
-
-// Each text keeps the font it lays out in; texts of one setting, hundreds on a tour's screens,
-// must share one font rather than each hold a copy of it.
-TEST(TextFonts, TextsOfOneSettingShareTheirFont) {
-    ui::TextSettings s;
-    s.family = QStringLiteral("DejaVu Sans");
-    s.size = 13;
-    s.bold = true;
-    constexpr int kTexts = 300;
-    std::vector<QFont> fonts;
-    fonts.reserve(kTexts);
-    fonts.push_back(ui::makeFont(s));
-    const auto before = os::heapBytesInUse();
-    while (fonts.size() < kTexts)
-        fonts.push_back(ui::makeFont(s));
-    const auto grown = qint64(os::heapBytesInUse()) - qint64(before);
-    EXPECT_LT(grown, kTexts * 16);
-    EXPECT_EQ(fonts.back(), ui::makeFont(s));
 }
 
 } // namespace

@@ -99,15 +99,6 @@ bool shapeLine(const QString& text, const QFont& font, Qt::Alignment alignment, 
     return true;
 }
 
-GlyphComposer& GlyphComposer::of(const QFont& font) {
-    // A few fonts in all (families, sizes and weights of the styles), kept for the program's life.
-    static std::map<QString, std::unique_ptr<GlyphComposer>> composers;
-    std::unique_ptr<GlyphComposer>& composer = composers[font.key()];
-    if (!composer)
-        composer = std::make_unique<GlyphComposer>(font);
-    return *composer;
-}
-
 bool GlyphComposer::line(const QString& text, Qt::Alignment alignment, bool check,
                          ShapedLine& out) {
     if (compose(text, out)) {

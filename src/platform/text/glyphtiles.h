@@ -37,17 +37,6 @@ void clearPixels(QImage& image, const QRect& area);
 // per fraction.
 class GlyphTiles {
 public:
-    // The tiles of `font` at a scale and colour: those in use by someone already or kept from
-    // recent use (the last sets handed out, within a budget of bytes), or new ones.
-    static std::shared_ptr<GlyphTiles> of(const QRawFont& font, qreal scaleX, qreal scaleY,
-                                          const QColor& color);
-    // Bytes held by all tiles in use.
-    static qsizetype bytesInUse();
-    // Lines drawn over another image's pixels by drawOver(), since the start.
-    static std::uint64_t linesDrawnOver();
-    // Lines copied onto transparent pixels by draw(), since the start.
-    static std::uint64_t linesCopied();
-
     GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color);
     GlyphTiles(const GlyphTiles&) = delete;
     GlyphTiles& operator=(const GlyphTiles&) = delete;
@@ -140,6 +129,23 @@ private:
     std::vector<QRgb> m_over;                  // the palette over m_overBackground
     QRgb m_overBackground = 0;
     std::uint64_t m_drawnAlone = 0;
+};
+
+// The glyph tiles of one text room: the sets in use by its texts, shared by all texts of one
+// font, scale and colour, and the last sets handed out, held within a budget of bytes once no
+// text draws them.
+class GlyphTileCache {
+public:
+    // The tiles of `font` at a scale and colour: those in use or held from recent use, or new.
+    std::shared_ptr<GlyphTiles> tiles(const QRawFont& font, qreal scaleX, qreal scaleY,
+                                      const QColor& color);
+    // Bytes held by all tiles in use.
+    qsizetype bytesInUse() const;
+
+private:
+    void hold(const std::shared_ptr<GlyphTiles>& tiles);
+    std::vector<std::weak_ptr<GlyphTiles>> m_inUse;
+    std::vector<std::shared_ptr<GlyphTiles>> m_recent;
 };
 
 } // namespace ui

@@ -35,9 +35,6 @@ bool shapeLine(const QString& text, const QFont& font, Qt::Alignment alignment, 
 // against real shaping now and then, and a mismatch ends it for the font for good.
 class GlyphComposer {
 public:
-    // The one composer of `font`, made on first use.
-    static GlyphComposer& of(const QFont& font);
-
     explicit GlyphComposer(const QFont& font) : m_font(font) {}
 
     // The line of `text`: composed when it can be, shaped otherwise (and learnt from). `check`

@@ -4,6 +4,9 @@
 
 #include "glyphcomposer.h"
 #include "glyphtiles.h"
+#include "route.h"
+
+#include "platform/ui/held.h"
 
 #include <QColor>
 #include <QFlags>
@@ -21,7 +24,7 @@ class QPainter;
 namespace ui {
 
 class Control;
-class Window;
+class TextRoom;
 struct DirectPixels;
 
 struct TextSettings {
@@ -45,79 +48,32 @@ inline constexpr StyledSettings kAllStyled = StyledSettings(1 | 2 | 4 | 8);
 TextSettings resolveText(const TextSettings& own, const TextSettings& style, StyledSettings styled);
 QFont makeFont(const TextSettings& s);
 
-// Something holding images drawn for a window, which gives them back once that window has drawn
-// them in none of its last frames, or has not drawn the holder for a few seconds (releaseUnused,
-// after each frame), and draws them again when they come back into view: a wall that runs for
-// months holds what its view needs, not what every screen and scale it has ever shown needed.
-// One list of holders, one user-interface thread.
-class KeptWhileDrawn {
-public:
-    KeptWhileDrawn(const KeptWhileDrawn&) = delete;
-    KeptWhileDrawn& operator=(const KeptWhileDrawn&) = delete;
-
-    // Releases what `window` has not drawn in its last frames, of every holder.
-    static void releaseUnused(const Window& window);
-    // Bytes of the images all holders hold now.
-    static qsizetype bytesHeld();
-
-protected:
-    struct Released {
-        qsizetype bytes = 0;
-        bool holding = false; // something drawn since `oldest` is still held
-    };
-
-    KeptWhileDrawn() = default;
-    ~KeptWhileDrawn();
-    // The frame of `window` being drawn now (0 without a window).
-    static std::uint64_t frameOf(const Window* window);
-    // Puts this holder on the list for `window`, whose frames it is drawn in.
-    void holdFor(const Window* window) const;
-    // The clock's tick count when last drawn.
-    std::uint64_t drawnAt() const { return m_drawnAt; }
-
-private:
-    // Releases what was last drawn before frame `oldest`.
-    virtual Released releaseDrawnBefore(std::uint64_t oldest) const = 0;
-    virtual qsizetype bytesHeldNow() const = 0;
-    void delist() const;
-
-    // Compared, never followed.
-    mutable const Window* m_window = nullptr;
-    mutable const KeptWhileDrawn* m_prev = nullptr;
-    mutable const KeptWhileDrawn* m_next = nullptr;
-    mutable bool m_listed = false;
-    mutable std::uint64_t m_drawnAt = 0; // the clock's tick count when last drawn
-};
-
-// A text laid out once and rendered into images, which later frames copy: drawing the glyphs
-// anew each frame would cost most of a frame. An image is rendered for a scale met in two frames
-// in a row (a view at rest) and kept for the two last such scales (the wall and a module screen).
-// A scale met once (a zoom passes through a new one every frame) shrinks the nearest larger
-// image, or, without one, is rendered into the image kept for motion at the next of a few fixed
-// scales above it and shrunk: the font engine keeps glyphs for each of the last ten scales they
-// were drawn at, which the dozen scales of every zoom would fill and churn. A text last shown
-// shrunk is drawn again sharp once its window has not drawn it for a moment (the zoom has
-// ended). Text, font or alignment changes lay out again and drop the images. An image its window
-// has not drawn for a while is released. A one-line text that changes again at the scale it was
-// drawn at (a clock) is copied from the tiles of its glyphs, as long as it keeps changing.
-class TextBlock : public KeptWhileDrawn {
+// A text laid out once and drawn as a plain painter's draw of it in its font would draw it, at
+// the device's own resolution wherever it rests: up to the rounding of one blend, at the
+// place the painter would put it, by whichever route the text room's decision (chooseRoute)
+// gives for the frame. Frames in motion (a zoom) may show it shrunk from a larger scale; it is
+// drawn sharp once its window has not drawn it for a moment. Text, font or alignment changes lay
+// it out again; what it holds for drawing is released once its window stops drawing it.
+class TextBlock : public HeldWhileDrawn {
 public:
     TextBlock() = default;
     TextBlock(const TextBlock&) = delete;
     TextBlock& operator=(const TextBlock&) = delete;
     ~TextBlock();
 
-    // Draws `text` inside `box`, aligned as `s` says, for `owner`, whose window's frame count
-    // tells a view at rest from a zoom.
+    // Draws `text` inside `box`, aligned as `s` says, for `owner`, in the frames of its window.
     void draw(QPainter& painter, const QRectF& box, const QString& text, const TextSettings& s,
               const Control& owner) const;
     // Draws `text` as draw() would for `owner` repainted in place straight into `direct`,
-    // without a painter; false, with nothing drawn, where that cannot be done so.
+    // without a painter, where the decision gives the Direct route; false, with nothing drawn,
+    // otherwise.
     bool drawDirect(const DirectPixels& direct, const QRectF& box, const QString& text,
                     const TextSettings& s, const Control& owner) const;
     // How far `text` advances on one line in the font of `s`; measured once per text and font,
     // so a layout run every frame of a zoom measures nothing.
-    qreal advance(const QString& text, const TextSettings& s) const;
+    qreal advance(const QString& text, const TextSettings& s, const Control& owner) const;
+    // The route its last draw took.
+    TextRoute lastRoute() const { return m_lastRoute; }
     // The device pixels the last draw reached, rounded out to whole pixels; null when that is
     // not known (nothing drawn yet, or drawn through more than a scale).
     QRect drawnPixels() const { return m_drawn; }
@@ -126,24 +82,32 @@ private:
     struct Rendered {
         QImage image;
         qreal scaleX = 0, scaleY = 0;
+        QPointF fraction;        // of a device pixel, where the text's corner fell
         std::uint64_t used = 0;  // when last drawn, in draws of this block
         std::uint64_t frame = 0; // the window's frame it was last drawn in
-        bool at(qreal sx, qreal sy) const {
-            return !image.isNull() && scaleX == sx && scaleY == sy;
+        bool at(qreal sx, qreal sy, QPointF f) const {
+            return !image.isNull() && scaleX == sx && scaleY == sy && fraction == f;
         }
     };
     bool sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const;
-    void layOut(const QString& text, const TextSettings& s, float wrapWidth) const;
+    void layOut(const QString& text, const TextSettings& s, float wrapWidth, TextRoom* room) const;
     void prepareStatic() const;
     QSizeF laidOutSize() const;
     QSize pixelsAt(qreal scaleX, qreal scaleY) const;
-    void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY) const;
-    void render(Rendered& into, qreal scaleX, qreal scaleY, qreal pixelRatio) const;
-    bool renderScratch(qreal scaleX, qreal scaleY, qreal pixelRatio, std::uint64_t frame,
-                       bool tiled) const;
+    void paintGlyphs(QImage& image, qreal scaleX, qreal scaleY, QPointF fraction) const;
+    void paintByPainter(QPainter& painter, QPointF place, qreal ratio) const;
+    void render(Rendered& into, qreal scaleX, qreal scaleY, QPointF fraction,
+                qreal pixelRatio) const;
+    // Draws the line into the scratch image's `area`, from its tiles where `route` says so;
+    // the route that drew it.
+    TextRoute renderScratch(TextRoom& room, QImage& image, TextRoute route, qreal scaleX,
+                            qreal scaleY, QPointF fraction, std::uint64_t frame) const;
     // Lays the text out if needed; where its top left corner falls in `box`.
-    QPointF placedIn(const QRectF& box, const QString& text, const TextSettings& s) const;
-    Rendered* find(qreal scaleX, qreal scaleY) const;
+    QPointF placedIn(const QRectF& box, const QString& text, const TextSettings& s,
+                     TextRoom* room) const;
+    // What the decision reads of this text drawn at a scale and fraction in `frame`.
+    RouteFacts factsAt(qreal sx, qreal sy, QPointF fraction, std::uint64_t frame, bool again) const;
+    Rendered* find(qreal scaleX, qreal scaleY, QPointF fraction) const;
     Rendered* nearestLarger(qreal scaleX, qreal scaleY) const;
     Rendered& restSlot() const;
     // Asks for `owner` to be drawn again once this block has not been drawn for a moment.
@@ -164,8 +128,7 @@ private:
     mutable ShapedLine m_line;
     mutable bool m_hasLine = false;
     mutable bool m_staticPending = false;
-    mutable std::uint32_t m_lines = 0;           // lines this block took from its composer
-    mutable GlyphComposer* m_composer = nullptr; // of m_font, once asked for
+    mutable std::uint32_t m_lines = 0; // lines this block took from its composer
     // The glyphs of its lines drawn once changed, while it keeps changing.
     mutable std::shared_ptr<GlyphTiles> m_tiles;
     mutable std::uint64_t m_tilesFrame = 0; // the window's frame they were last drawn in
@@ -174,10 +137,12 @@ private:
     mutable std::uint64_t m_draws = 0;
     mutable qreal m_seenScaleX = 0;
     mutable qreal m_seenScaleY = 0;
+    mutable QPointF m_seenFraction;
     mutable std::uint64_t m_seenFrame = ~std::uint64_t(0); // none yet
     mutable bool m_shrunk = false;         // last shown shrunk, at the scale last seen
     mutable bool m_sharpen = false;        // and not drawn since for a moment: at rest there
     mutable bool m_sharpenPending = false; // a call of sharpenLater() is waiting
+    mutable TextRoute m_lastRoute = TextRoute::Painter;
     mutable QRect m_drawn;
 };
 

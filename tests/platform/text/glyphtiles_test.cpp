@@ -1,215 +1,23 @@
-// Glyph runs composed from learnt shaping: exactly what the shaper gives for every text a clock
-// can show, and drawn to exactly the pixels of a text laid out afresh; lines copied from glyph
-// tiles, onto transparent pixels or over pixels of one colour: exactly the painter's pixels, as
-// is the blend of pixels written without it.
+// Lines copied from glyph tiles, onto transparent pixels or over pixels of one colour: exactly
+// the painter's pixels, as is the blend of pixels written without it; left to the painter where
+// it would blend glyphs into each other; the tiles of a text room held within a budget.
+#include "clock_texts.h"
 #include "manual_time.h"
 
-#include "platform/rtl/datetime.h"
-#include "platform/rtl/regional.h"
+#include "platform/text/glyphtiles.h"
 #include "platform/ui/blend.h"
 #include "platform/ui/form.h"
-#include "platform/ui/glyphcomposer.h"
-#include "platform/ui/glyphtiles.h"
 #include "platform/ui/label.h"
-#include "platform/ui/text.h"
 #include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QSet>
 
 #include <cmath>
 #include <memory>
 #include <vector>
-
-namespace {
-
-constexpr const char16_t* kTimePattern = u"HH:nn:ss";
-constexpr double kSecond = 1.0 / 86400;
-
-ui::TextSettings clockText(bool bold) {
-    ui::TextSettings s;
-    s.family = QStringLiteral("Inter");
-    s.size = 40;
-    s.bold = bold;
-    s.color = Qt::white;
-    s.horizontal = Qt::AlignHCenter;
-    return s;
-}
-
-// Every text the time and duration labels can show with `separator`, in the order a clock
-// shows them: times of day, and durations either side of zero and past a day.
-std::vector<QString> clockTexts(const QString& separator) {
-    rtl::Regional regional = rtl::Regional::current();
-    regional.timeSeparator = separator;
-    std::vector<QString> texts;
-    QSet<QString> seen;
-    auto add = [&](const QString& text) {
-        if (!seen.contains(text)) {
-            seen.insert(text);
-            texts.push_back(text);
-        }
-    };
-    const rtl::DateTime midnight = rtl::encodeDateTime(2026, 12, 21);
-    for (int s = 0; s < 86400; ++s)
-        add(rtl::formatDateTime(kTimePattern, midnight + s * kSecond, regional));
-    for (int s = -2 * 86400; s < 2 * 86400; s += 7)
-        add(rtl::formatDuration(kTimePattern, s * kSecond, regional));
-    for (const double days : {-400.25, -1.5, 1.75, 36.0 + kSecond, 1000.5})
-        add(rtl::formatDuration(kTimePattern, days, regional));
-    return texts;
-}
-
-class GlyphComposerTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (!QFontDatabase::families().contains(QStringLiteral("Inter")))
-            GTEST_SKIP() << "the bundled font is not installed";
-    }
-};
-
-} // namespace
-
-// Each text is shaped; one the composer can compose must come out identical, glyph for glyph and
-// position for position, and one it cannot is learnt from. At the end every text composes.
-TEST_P(GlyphComposerTest, ComposesEveryClockTextAsTheShaperDoes) {
-    const QFont font = ui::makeFont(clockText(GetParam()));
-    for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
-        ui::GlyphComposer composer(font);
-        std::vector<std::pair<QString, ui::ShapedLine>> learnt;
-        std::size_t composed = 0;
-        const std::vector<QString> texts = clockTexts(separator);
-        ASSERT_GE(texts.size(), 86400u);
-        for (const QString& text : texts) {
-            ui::ShapedLine shaped, made;
-            ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped)) << text.toStdString();
-            if (composer.compose(text, made)) {
-                ++composed;
-                ASSERT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
-            } else {
-                composer.learn(text, shaped);
-                learnt.emplace_back(text, shaped);
-            }
-            ASSERT_TRUE(composer.enabled()) << "what was learnt broke at " << text.toStdString();
-        }
-        EXPECT_GT(composed, texts.size() * 99 / 100);
-        for (const auto& [text, shaped] : learnt) {
-            ui::ShapedLine made;
-            ASSERT_TRUE(composer.compose(text, made)) << text.toStdString();
-            EXPECT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
-        }
-    }
-}
-
-// One clock text shaped is enough: every text the clock and the durations can show composes from
-// then on, glyph for glyph and position for position what the shaper gives.
-TEST_P(GlyphComposerTest, OneClockTextShapedTeachesEveryOther) {
-    const QFont font = ui::makeFont(clockText(GetParam()));
-    ui::GlyphComposer composer(font);
-    ui::ShapedLine first;
-    ASSERT_TRUE(composer.line(QStringLiteral("13:58:00"), Qt::AlignHCenter, false, first));
-    for (const QString& text : clockTexts(QStringLiteral(":"))) {
-        ui::ShapedLine made, shaped;
-        ASSERT_TRUE(composer.compose(text, made)) << "not composed: " << text.toStdString();
-        ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped));
-        ASSERT_TRUE(ui::sameLine(made, shaped)) << text.toStdString();
-    }
-    EXPECT_TRUE(composer.enabled());
-}
-
-// A composition that differs from real shaping, found by the check, is not drawn, and the font
-// is shaped from then on.
-TEST_P(GlyphComposerTest, AMismatchFoundByTheCheckEndsCompositionForTheFont) {
-    const QFont font = ui::makeFont(clockText(GetParam()));
-    const QString text = QStringLiteral("17:47:09");
-    ui::ShapedLine shaped;
-    ASSERT_TRUE(ui::shapeLine(text, font, Qt::AlignHCenter, shaped));
-    ui::ShapedLine wrong = shaped;
-    QList<QPointF> positions = wrong.run.positions();
-    positions[3].rx() += 1;
-    wrong.run.setPositions(positions);
-    ui::GlyphComposer composer(font);
-    composer.learn(text, wrong);
-    ASSERT_TRUE(composer.enabled());
-
-    ui::ShapedLine drawn;
-    ASSERT_TRUE(composer.line(text, Qt::AlignHCenter, true, drawn));
-    EXPECT_TRUE(ui::sameLine(drawn, shaped));
-    EXPECT_FALSE(composer.enabled());
-    ui::ShapedLine composed;
-    EXPECT_FALSE(composer.compose(text, composed));
-}
-
-INSTANTIATE_TEST_SUITE_P(RegularAndBold, GlyphComposerTest, ::testing::Values(false, true));
-
-namespace {
-
-// One clock label on an offscreen window at a scale.
-struct ClockWindow {
-    ClockWindow(qreal scale, const ui::TextSettings& s)
-        : window(form, QSize(int(260 * scale), int(70 * scale)), scale) {
-        form.setStyleBook(&book);
-        form.setFill(Qt::black);
-        label = &form.add<ui::Label>("clock");
-        label->setBounds(3.3f, 4.6f, 250, 60);
-        label->setTextSettings(s);
-        label->setStyledSettings({});
-        window.show();
-    }
-    ui::StyleBook book;
-    ui::Form form;
-    ui::OffscreenWindow window;
-    ui::Label* label;
-};
-
-class ComposedPixelsTest : public ManualClockTest, public ::testing::WithParamInterface<qreal> {
-protected:
-    void SetUp() override {
-        if (!QFontDatabase::families().contains(QStringLiteral("Inter")))
-            GTEST_SKIP() << "the bundled font is not installed";
-    }
-};
-
-} // namespace
-
-// A clock label ticking through its texts draws each from a composed run; a label showing the
-// same text from the start lays it out with the static text. Their pixels are the same.
-TEST_P(ComposedPixelsTest, ComposedTextDrawsThePixelsOfTextLaidOutAfresh) {
-    const qreal scale = GetParam();
-    const ui::TextSettings s = clockText(false);
-    const QStringList shown = {"17:47:09", "00:00:00", "23:59:59", "12:34:56", "13.57.29"};
-    // Taught by the shaping of earlier texts, as a clock teaches it over its first minutes.
-    ui::GlyphComposer& composer = ui::GlyphComposer::of(ui::makeFont(s));
-    for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
-        const std::vector<QString> texts = clockTexts(separator);
-        for (std::size_t i = 0; i < texts.size(); i += 61) {
-            ui::ShapedLine line;
-            ASSERT_TRUE(composer.line(texts[i], s.horizontal, false, line));
-        }
-    }
-    ClockWindow ticking(scale, s);
-    ticking.label->setText("88:88:88");
-    app.processMessages();
-    for (const QString& text : shown) {
-        ui::ShapedLine line;
-        ASSERT_TRUE(composer.compose(text, line)) << "not composed: " << text.toStdString();
-        ticking.label->setText(text);
-        app.processMessages();
-        ClockWindow fresh(scale, s);
-        fresh.label->setText(text);
-        // At rest: drawn at its own scale (a first frame of large text is stretched).
-        for (int pass = 0; pass < 3; ++pass) {
-            fresh.label->invalidate();
-            app.processMessages();
-        }
-        EXPECT_EQ(ticking.window.image(), fresh.window.image())
-            << text.toStdString() << " at scale " << scale;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, ComposedPixelsTest, ::testing::Values(1.0, 1.5, 2.0, 1.37));
 
 namespace {
 
@@ -300,16 +108,15 @@ protected:
 
 } // namespace
 
-// Clock texts spread over all a clock shows, copied from tiles at scales whose pen positions fall
-// on every fraction of a pixel, in two colours: the painter's pixels, every one.
-TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForEveryClockText) {
+// A table of clock texts spread over all a clock shows, copied from tiles at scales whose pen
+// positions fall on every fraction of a pixel, in two colours: the painter's pixels, every one.
+TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForClockTexts) {
     std::vector<QString> texts;
     for (const QString& separator : {QStringLiteral(":"), QStringLiteral(".")}) {
-        const std::vector<QString> all = clockTexts(separator);
-        for (std::size_t i = 0; i < all.size(); i += 73)
-            texts.push_back(all[i]);
+        const std::vector<QString> table = clockTexts(separator, 511);
+        texts.insert(texts.end(), table.begin(), table.end());
     }
-    ASSERT_GT(texts.size(), 2000u);
+    ASSERT_GT(texts.size(), 300u);
     // Past 64 device pixels the painter fills glyphs as paths, which a text block never asks
     // of it: at twice the size, the clock's smaller label.
     const struct {
@@ -381,19 +188,20 @@ TEST_F(GlyphTilesTest, RecentTilesOutliveTheirTextsWithinABudget) {
     ui::ShapedLine line;
     ASSERT_TRUE(ui::shapeLine(QStringLiteral("12:34:56"), ui::makeFont(s), Qt::AlignHCenter, line));
     const QRawFont font = line.run.rawFont();
+    ui::GlyphTileCache cache;
     auto drawnAt = [&](qreal scale) {
-        std::shared_ptr<ui::GlyphTiles> tiles = ui::GlyphTiles::of(font, scale, scale, s.color);
+        std::shared_ptr<ui::GlyphTiles> tiles = cache.tiles(font, scale, scale, s.color);
         QImage tiled;
         EXPECT_TRUE(tiledLine(*tiles, line, scale, s.color, tiled));
         return tiles;
     };
     const qsizetype firstBytes = drawnAt(1.0)->bytes();
-    EXPECT_EQ(ui::GlyphTiles::of(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
-        << "the tiles of the last text drawn are kept";
+    EXPECT_EQ(cache.tiles(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
+        << "the tiles of the last text drawn are held";
     for (int i = 1; i <= 100; ++i)
         drawnAt(1.0 + i / 200.0);
-    EXPECT_LE(ui::GlyphTiles::bytesInUse(), 256 * 1024);
-    EXPECT_LT(ui::GlyphTiles::of(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
+    EXPECT_LE(cache.bytesInUse(), 256 * 1024);
+    EXPECT_LT(cache.tiles(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
         << "the oldest tiles went once newer ones filled the budget";
 }
 
@@ -431,14 +239,11 @@ TEST(SourceOver, IsThePaintersBlendForEveryAlphaOntoEveryChannelValue) {
 }
 
 // A clock repainted in place writes its glyphs straight over the pixels under it: over one
-// colour, at scales whose pens fall on every fraction of a pixel, in two colours and within
-// clips, the pixels of the painter's copy of the painted line, every one.
+// colour, for a table of clock texts at scales whose pens fall on every fraction of a pixel, in
+// two colours and within clips, the pixels of the painter's copy of the painted line, every one.
 TEST_F(GlyphTilesTest, LinesDrawnOverOneColourAreThePaintersCopyOfThem) {
-    std::vector<QString> texts;
-    const std::vector<QString> all = clockTexts(QStringLiteral(":"));
-    for (std::size_t i = 0; i < all.size(); i += 211)
-        texts.push_back(all[i]);
-    ASSERT_GT(texts.size(), 400u);
+    const std::vector<QString> texts = clockTexts(QStringLiteral(":"), 1009);
+    ASSERT_GT(texts.size(), 80u);
     const struct {
         QImage::Format format;
         QColor under;

@@ -1,7 +1,7 @@
 // Glyph tiles: each glyph drawn alone by the painter, taken from its pixels, and copied.
 #include "glyphtiles.h"
 
-#include "blend.h"
+#include "platform/ui/blend.h"
 
 #include <QPainter>
 #include <QVarLengthArray>
@@ -145,71 +145,42 @@ void clearPixels(QImage& image, const QRect& area) {
         std::memset(pixelRow(image, y) + area.left(), 0, bytes);
 }
 
-namespace {
+// The sets handed out last, most recent first, are held while no text draws them within this
+// many bytes in all: texts that change every second let their tiles go while their view is out
+// of sight, and would draw every glyph alone again each time it came back.
+constexpr qsizetype kRecentTileBytes = 192 * 1024;
 
-// Tiles in use, for everyone drawing the same font, scale and colour; a few at a time.
-std::vector<std::weak_ptr<GlyphTiles>>& tilesInUse() {
-    static std::vector<std::weak_ptr<GlyphTiles>> tiles;
-    return tiles;
-}
-
-// The sets handed out last, most recent first, kept while no text draws them within this many
-// bytes in all: the overview's clocks stop ticking on screen for every module a tour shows and
-// let their tiles go, and would draw every glyph alone again each time the overview came back.
-constexpr qsizetype kKeptTileBytes = 192 * 1024;
-std::vector<std::shared_ptr<GlyphTiles>>& tilesKept() {
-    static std::vector<std::shared_ptr<GlyphTiles>> tiles;
-    return tiles;
-}
-
-// Puts `tiles` first among the kept, then keeps as many as fit the budget (the first always).
-void keep(const std::shared_ptr<GlyphTiles>& tiles) {
-    std::vector<std::shared_ptr<GlyphTiles>>& kept = tilesKept();
-    std::erase(kept, tiles);
-    kept.insert(kept.begin(), tiles);
-    qsizetype bytes = 0;
-    const auto over = std::find_if(kept.begin(), kept.end(), [&](const auto& t) {
-        bytes += t->bytes();
-        return t != kept.front() && bytes > kKeptTileBytes;
-    });
-    kept.erase(over, kept.end());
-}
-
-} // namespace
-
-std::shared_ptr<GlyphTiles> GlyphTiles::of(const QRawFont& font, qreal scaleX, qreal scaleY,
-                                           const QColor& color) {
-    std::vector<std::weak_ptr<GlyphTiles>>& inUse = tilesInUse();
-    std::erase_if(inUse, [](const std::weak_ptr<GlyphTiles>& t) { return t.expired(); });
-    for (const std::weak_ptr<GlyphTiles>& t : inUse) {
+std::shared_ptr<GlyphTiles> GlyphTileCache::tiles(const QRawFont& font, qreal scaleX, qreal scaleY,
+                                                  const QColor& color) {
+    std::erase_if(m_inUse, [](const std::weak_ptr<GlyphTiles>& t) { return t.expired(); });
+    for (const std::weak_ptr<GlyphTiles>& t : m_inUse) {
         std::shared_ptr<GlyphTiles> tiles = t.lock();
         if (tiles->fits(font, scaleX, scaleY, color)) {
-            keep(tiles);
+            hold(tiles);
             return tiles;
         }
     }
     auto tiles = std::make_shared<GlyphTiles>(font, scaleX, scaleY, color);
-    inUse.push_back(tiles);
-    keep(tiles);
+    m_inUse.push_back(tiles);
+    hold(tiles);
     return tiles;
 }
 
-namespace {
-std::uint64_t g_linesDrawnOver = 0;
-std::uint64_t g_linesCopied = 0;
-} // namespace
-
-std::uint64_t GlyphTiles::linesDrawnOver() {
-    return g_linesDrawnOver;
-}
-
-std::uint64_t GlyphTiles::linesCopied() {
-    return g_linesCopied;
-}
-
-qsizetype GlyphTiles::bytesInUse() {
+// Puts `tiles` first among the recent, then holds as many as fit the budget (the first always).
+void GlyphTileCache::hold(const std::shared_ptr<GlyphTiles>& tiles) {
+    std::erase(m_recent, tiles);
+    m_recent.insert(m_recent.begin(), tiles);
     qsizetype bytes = 0;
-    for (const std::weak_ptr<GlyphTiles>& t : tilesInUse())
+    const auto over = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& t) {
+        bytes += t->bytes();
+        return t != m_recent.front() && bytes > kRecentTileBytes;
+    });
+    m_recent.erase(over, m_recent.end());
+}
+
+qsizetype GlyphTileCache::bytesInUse() const {
+    qsizetype bytes = 0;
+    for (const std::weak_ptr<GlyphTiles>& t : m_inUse)
         if (const std::shared_ptr<GlyphTiles> tiles = t.lock())
             bytes += tiles->bytes();
     return bytes;
@@ -300,7 +271,6 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
             return false;
         }
     }
-    ++g_linesCopied;
     return true;
 }
 
@@ -354,7 +324,6 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
                       return true;
                   });
     }
-    ++g_linesDrawnOver;
     return true;
 }
 
