@@ -9,7 +9,6 @@
 #include <io.h>
 #include <sddl.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace os {
@@ -37,7 +36,6 @@ void disableCoreDumps() {
             exclude(program, FALSE);
     // A crash ends the process here, before error reporting is asked to take it.
     SetUnhandledExceptionFilter(endAtOnce);
-    _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
 }
 
 namespace {
