@@ -8,9 +8,7 @@
 // one tick of each timer (as after a stalled loop), then two more seconds tick. Around the
 // moments the texts are checked at, a quarter to a whole minute of real ticks runs.
 #include "overview_rig.h"
-#include "support/zone.h"
-
-#include <malloc.h>
+#include "platform/os/process.h"
 
 #include <QFile>
 
@@ -39,7 +37,7 @@ constexpr int kStepHours = 12;
 constexpr std::uint64_t kStretchMs = 2000;
 
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    return os::heapBytesInUse();
 }
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
@@ -47,10 +45,10 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
 }
 
 TEST(OverviewYear, ClocksRunAYearAcrossDaylightSavingAndAYearEnd) {
-    ZoneInForce berlin("Europe/Berlin");
     PinnedRegional english;
-    const QDateTime created(QDate(2019, 3, 1), QTime(0, 0));
-    const QDateTime end(QDate(2020, 3, 1), QTime(0, 0));
+    // The clock's own zone: the test holds wherever it runs.
+    const QDateTime created(QDate(2019, 3, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    const QDateTime end(QDate(2020, 3, 1), QTime(0, 0), created.timeZone());
     OverviewRig rig(created);
     rig.showOverview();
     rig.startClocks();

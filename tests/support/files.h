@@ -10,4 +10,5 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 // The permission bits of path (not following a last symbolic link); -1 when it does not exist.
+// POSIX only: Windows has no such bits.
 int fileMode(const QString& path);

@@ -21,6 +21,18 @@ public:
             qunsetenv("TZ");
         tzset();
     }
+    // Whether the C runtime reads zone names such as "Asia/Tokyo" from TZ, which is what a test
+    // of the system's zone through TZ needs; Windows' does not.
+    static bool takesZoneNames() {
+        const ZoneInForce tokyo("Asia/Tokyo");
+        const std::time_t noon = 43'200;
+        std::tm local{};
+        std::tm* got = std::localtime(&noon);
+        if (got)
+            local = *got;
+        return got && local.tm_hour == 21;
+    }
+
     ZoneInForce(const ZoneInForce&) = delete;
     ZoneInForce& operator=(const ZoneInForce&) = delete;
 

@@ -171,11 +171,11 @@ private:
         DWORD error = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
             const QString name = newTemporaryName(folder, fileName);
-            // DELETE access for the rename by handle; no delete sharing, so nobody else can
-            // remove or rename it meanwhile.
-            const HANDLE file =
-                CreateFileW(widePath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            // DELETE for the rename by handle, WRITE_DAC for the old file's access list; no
+            // delete sharing, so nobody else can remove or rename it meanwhile.
+            const HANDLE file = CreateFileW(
+                widePath(name).c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 m_file.value = file;
                 m_tempName = name;

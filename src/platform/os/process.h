@@ -17,6 +17,10 @@ void tuneAllocatorForOneThread();
 // Gives memory freed inside the allocator back to the system, where it keeps any.
 void returnFreedMemory();
 
+// Bytes the allocator has handed out and not had back, for measuring what a piece of work
+// leaves allocated.
+long long heapBytesInUse();
+
 // Reads the system's time zone again (a zone changed while the program runs).
 void rereadTimeZone();
 

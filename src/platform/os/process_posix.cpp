@@ -18,6 +18,10 @@ void returnFreedMemory() {
     malloc_trim(0);
 }
 
+long long heapBytesInUse() {
+    return (long long)mallinfo2().uordblks;
+}
+
 void rereadTimeZone() {
     tzset();
 }

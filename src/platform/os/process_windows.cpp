@@ -18,6 +18,15 @@ void returnFreedMemory() {
     _heapmin();
 }
 
+long long heapBytesInUse() {
+    long long bytes = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            bytes += (long long)entry._size;
+    return bytes;
+}
+
 // The C runtime reads TZ when it has the form "EST5EDT", else the zone Windows is set to.
 void rereadTimeZone() {
     _tzset();

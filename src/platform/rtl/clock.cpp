@@ -6,7 +6,14 @@
 namespace rtl {
 
 DateTime Clock::now() const {
-    return localDateTime(epochMs());
+    const std::optional<QTimeZone> own = zone();
+    if (!own)
+        return localDateTime(epochMs());
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(epochMs(), *own);
+    const QDate date = at.date();
+    const QTime time = at.time();
+    return encodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                          time.second(), time.msec());
 }
 
 std::uint64_t SystemClock::tickCount() const {
@@ -20,7 +27,10 @@ std::int64_t SystemClock::epochMs() const {
 }
 
 ManualClock::ManualClock(std::uint64_t startTick, const QDateTime& startTime)
-    : m_startTick(startTick), m_tick(startTick), m_epochAtStart(startTime.toMSecsSinceEpoch()) {}
+    : m_startTick(startTick), m_tick(startTick), m_epochAtStart(startTime.toMSecsSinceEpoch()) {
+    if (startTime.timeSpec() == Qt::TimeZone)
+        m_zone = startTime.timeZone();
+}
 
 namespace {
 SystemClock g_systemClock;

@@ -4,7 +4,10 @@
 
 #include "datetime.h"
 
+#include <QTimeZone>
+
 #include <cstdint>
+#include <optional>
 
 namespace rtl {
 
@@ -17,6 +20,10 @@ public:
     virtual std::int64_t epochMs() const = 0;
     // Whether waits on this clock pass by themselves (system) or are advanced by the loop (manual).
     virtual bool isManual() const = 0;
+
+    // The zone local time is reckoned in when it is not the system's. A test gives its clock
+    // one rather than set TZ, which Windows' C runtime reads only in the form "CET-1CEST".
+    virtual std::optional<QTimeZone> zone() const { return std::nullopt; }
 
     // Local wall-clock time now, as a DateTime.
     DateTime now() const;
@@ -33,8 +40,10 @@ public:
 // input when it would otherwise block, so tests run minutes of virtual time in milliseconds.
 class ManualClock final : public Clock {
 public:
-    // Starts at the given tick count and local wall-clock time.
+    // Starts at the given tick count and local wall-clock time; a start time given in a time
+    // zone (Qt::TimeZone) makes that zone the clock's.
     ManualClock(std::uint64_t startTick, const QDateTime& startTime);
+    std::optional<QTimeZone> zone() const override { return m_zone; }
     std::uint64_t tickCount() const override { return m_tick; }
     std::int64_t epochMs() const override {
         return m_epochAtStart + std::int64_t(m_tick - m_startTick);
@@ -54,6 +63,7 @@ private:
     std::uint64_t m_startTick;
     std::uint64_t m_tick;
     std::int64_t m_epochAtStart;
+    std::optional<QTimeZone> m_zone;
 };
 
 // The process-wide clock; the system clock unless a test installs another.

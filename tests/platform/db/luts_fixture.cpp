@@ -1,8 +1,6 @@
 // Filling REFSTORE.LUTS for the tests.
 #include "luts_fixture.h"
 
-#include "support/postgres_server.h"
-
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,11 +11,11 @@ const QStringList kModuleNameSql = {
     "select", "  LOOKUP,",       "  SORTORDER,", "  RESPONSE", "from",         "  REFSTORE.LUTS",
     "where",  "  GROUPTYPE=206", "order by",     "  LOOKUP,",  "  SORTORDER,", "  RESPONSE"};
 
-namespace {
-
-const QString kCreateTable =
+const QString kCreateLutsTable =
     QStringLiteral("create table %1 (GROUPTYPE integer not null, LOOKUP integer not null, "
                    "SORTORDER integer not null, RESPONSE varchar(200) not null)");
+
+namespace {
 
 void runOrThrow(QSqlQuery& query) {
     if (!query.exec())
@@ -36,7 +34,7 @@ void writeSqliteLuts(const QString& path, const std::vector<LutsRow>& rows) {
             throw std::runtime_error("cannot create " + path.toStdString() + ": " +
                                      database.lastError().text().toStdString());
         QSqlQuery query(database);
-        query.prepare(kCreateTable.arg(QStringLiteral("LUTS")));
+        query.prepare(kCreateLutsTable.arg(QStringLiteral("LUTS")));
         runOrThrow(query);
         query.prepare(QStringLiteral("insert into LUTS values (?, ?, ?, ?)"));
         for (const LutsRow& row : rows) {
@@ -48,20 +46,4 @@ void writeSqliteLuts(const QString& path, const std::vector<LutsRow>& rows) {
         }
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-void fillPostgresLuts(const testsupport::PostgresServer& server, const std::vector<LutsRow>& rows) {
-    const QString role = testsupport::PostgresServer::quoteIdentifier(server.userName());
-    QString sql = QStringLiteral("create schema if not exists refstore;\n"
-                                 "grant usage on schema refstore to %1;\n"
-                                 "drop table if exists refstore.luts;\n%2;\n"
-                                 "grant select on refstore.luts to %1;\n")
-                      .arg(role, kCreateTable.arg(QStringLiteral("refstore.luts")));
-    for (const LutsRow& row : rows)
-        sql += QStringLiteral("insert into refstore.luts values (%1, %2, %3, %4);\n")
-                   .arg(row.groupType)
-                   .arg(row.lookup)
-                   .arg(row.sortOrder)
-                   .arg(testsupport::PostgresServer::quoteLiteral(row.response));
-    server.runSql(sql);
 }

@@ -25,9 +25,13 @@ struct LutsRow {
 // The module names: group 206 in the order of code, sort order and text.
 extern const QStringList kModuleNameSql;
 
+// The table's definition, "%1" standing for its name.
+extern const QString kCreateLutsTable;
+
 // Creates the file with a table LUTS holding rows.
 void writeSqliteLuts(const QString& path, const std::vector<LutsRow>& rows);
-// Replaces refstore.luts on the server with rows, readable by the server's login role.
+// Replaces refstore.luts on the server with rows, readable by the server's login role (in
+// luts_postgres.cpp, which only the targets that start the server build).
 void fillPostgresLuts(const testsupport::PostgresServer& server, const std::vector<LutsRow>& rows);
 
 // The message of the db::Error that call throws; a test failure when it throws none.

@@ -35,6 +35,9 @@ DateTime qtLocal(std::int64_t epochMs) {
 } // namespace
 
 TEST(ClockNow, IsTheInstantsWallTimeInTheZoneInForce) {
+    if (!ZoneInForce::takesZoneNames())
+        GTEST_SKIP() << "the C runtime reads no zone names from TZ (Windows): the system's zone "
+                        "is Windows' own setting there; ClockNow.InTheClocksOwnZone stands in";
     struct Case {
         const char* zone;
         const char* utc; // an instant, ISO 8601 in UTC
@@ -66,7 +69,36 @@ TEST(ClockNow, IsTheInstantsWallTimeInTheZoneInForce) {
     }
 }
 
+// The manual clock's own zone, as tests give it where they need one: no TZ, no system zone.
+TEST(ClockNow, InTheClocksOwnZone) {
+    const struct {
+        const char* zone;
+        const char* utc;
+        QTime wall;
+    } cases[] = {
+        {"Europe/Amsterdam", "2026-03-29T00:59:59.999Z", QTime(1, 59, 59, 999)},
+        {"Europe/Amsterdam", "2026-03-29T01:00:00.000Z", QTime(3, 0)},
+        {"Asia/Kolkata", "2026-12-31T18:29:59.999Z", QTime(23, 59, 59, 999)},
+        {"America/Vancouver", "2026-11-01T09:00:00.000Z", QTime(1, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        const QDateTime instant =
+            QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODateWithMs);
+        ManualClock clock(0, instant.toTimeZone(zone));
+        setClock(&clock);
+        const DateParts parts = decode(now());
+        setClock(nullptr);
+        EXPECT_EQ(QTime(parts.hour, parts.minute, parts.second, parts.msec), c.wall);
+    }
+}
+
 TEST(ClockNow, AZoneSetWhileRunningIsInForceWithinAMinute) {
+    if (!ZoneInForce::takesZoneNames())
+        GTEST_SKIP() << "the C runtime reads no zone names from TZ (Windows), and a test may not "
+                        "change Windows' own zone";
     ZoneInForce zone("UTC");
     ClockAt clock;
     const std::int64_t noon = 1'767'268'800'000; // 2026-01-01 12:00 UTC

@@ -1,6 +1,7 @@
 // Boxes filled with a gradient, faded and partly covering pixels: within rounding of what the
 // painter's own gradient fill writes, and leaving nothing behind in Qt's colour tables, which
 // keep one table for every opacity a gradient was ever drawn at.
+#include "platform/os/process.h"
 #include "platform/ui/box.h"
 
 #include <QImage>
@@ -9,8 +10,6 @@
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -134,10 +133,10 @@ TEST(BoxGradient, FadingAndScaledBoxesLeaveNoColourTablesBehind) {
         box.paint(p, QRectF(10.3, 10.6, 150.45, 60.7), cache);
     };
     paintAt(0);
-    const auto before = mallinfo2().uordblks;
+    const auto before = os::heapBytesInUse();
     for (int i = 1; i <= 400; ++i)
         paintAt(i);
-    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    const auto grown = qint64(os::heapBytesInUse()) - qint64(before);
     EXPECT_LT(grown, 100 * 1024);
 }
 
@@ -162,10 +161,10 @@ TEST(BoxCaches, BoxesOfOneLookShareTheirPenAndBrushes) {
         solid.paint(p, QRectF(4, 40, 100, 30), c[1]);
     };
     paint(caches[0]);
-    const auto before = mallinfo2().uordblks;
+    const auto before = os::heapBytesInUse();
     for (auto& c : caches)
         paint(c);
-    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    const auto grown = qint64(os::heapBytesInUse()) - qint64(before);
     // Unshared, each control held about a kilobyte of them.
     EXPECT_LT(grown, kControls * 32);
 }

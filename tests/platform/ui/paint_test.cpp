@@ -1,6 +1,7 @@
 // Painting: pixels of a rendered frame, opacity down the tree, damage tracking that repaints
 // only what changed, and what is skipped.
 #include "paint_rig.h"
+#include "platform/os/process.h"
 
 #include "platform/ui/form.h"
 #include "platform/ui/label.h"
@@ -12,8 +13,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-
-#include <malloc.h>
 
 #include <functional>
 #include <vector>
@@ -347,12 +346,12 @@ TEST_F(PaintTest, ZoomsDrawTextAtFewScales) {
         app.runFor(500);
     };
     zoom(0, 0);
-    const auto before = qint64(mallinfo2().uordblks) - ui::KeptWhileDrawn::bytesHeld();
+    const auto before = qint64(os::heapBytesInUse()) - ui::KeptWhileDrawn::bytesHeld();
     for (int round = 0; round < 3; ++round) {
         zoom(1, 12);
         zoom(11, 0);
     }
-    const auto grown = qint64(mallinfo2().uordblks) - ui::KeptWhileDrawn::bytesHeld() - before;
+    const auto grown = qint64(os::heapBytesInUse()) - ui::KeptWhileDrawn::bytesHeld() - before;
     // Besides the images held: some 30 KB of glyphs drawn for these zooms; drawn at every scale
     // they pass, 140 KB.
     EXPECT_LT(grown, 64 * 1024);
@@ -369,10 +368,10 @@ TEST(TextFonts, TextsOfOneSettingShareTheirFont) {
     std::vector<QFont> fonts;
     fonts.reserve(kTexts);
     fonts.push_back(ui::makeFont(s));
-    const auto before = mallinfo2().uordblks;
+    const auto before = os::heapBytesInUse();
     while (fonts.size() < kTexts)
         fonts.push_back(ui::makeFont(s));
-    const auto grown = qint64(mallinfo2().uordblks) - qint64(before);
+    const auto grown = qint64(os::heapBytesInUse()) - qint64(before);
     EXPECT_LT(grown, kTexts * 16);
     EXPECT_EQ(fonts.back(), ui::makeFont(s));
 }
