@@ -7,6 +7,7 @@
 
 #include "data/datamodule.h"
 
+#include "platform/os/console.h"
 #include "platform/os/process.h"
 #include "platform/os/screensaverinhibitor.h"
 #include "platform/os/secrets.h"
@@ -142,6 +143,7 @@ ui::ScreenOptions screenOptions() {
 
 int main(int argc, char** argv) {
     os::disableCoreDumps(); // the process will hold the decrypted database password
+    os::writeStandardStreamsAsBytes();
     // Checked before the window system is touched, so a wrong call never needs a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printHelp();

@@ -1,6 +1,7 @@
 // The site table, the command line and the configuration file passes.
 #include "siteconfig.h"
 
+#include "platform/os/process.h"
 #include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
@@ -169,7 +170,7 @@ QString passwordKeyFile() {
     QStringList places;
     if (const QString d = qEnvironmentVariable("CREDENTIALS_DIRECTORY"); !d.isEmpty())
         places << QDir(d).filePath(QStringLiteral("verdane-password-key"));
-    places << QDir::home().filePath(QStringLiteral(".config/verdane/password.key"));
+    places << QDir(os::userSettingsFolder()).filePath(QStringLiteral("verdane/password.key"));
     for (const QString& place : places)
         if (QFile::exists(place))
             return place;

@@ -4,6 +4,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/password.h"
 
+#include "platform/os/console.h"
 #include "platform/os/secrets.h"
 
 #include <cstdio>
@@ -32,7 +33,9 @@ constexpr int kUnbiasedLimit = 256 / kKeyAlphabetSize * kKeyAlphabetSize;
 
 OperatorProgram::OperatorProgram(int& argc, char** argv, const char* name, const char* usage)
     : m_application(argc, argv), m_arguments(QCoreApplication::arguments().mid(1)), m_name(name),
-      m_usage(usage) {}
+      m_usage(usage) {
+    os::writeStandardStreamsAsBytes();
+}
 
 std::optional<int> OperatorProgram::answerStandardOption() const {
     if (m_arguments == QStringList{QStringLiteral("--help")}) {

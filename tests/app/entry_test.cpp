@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ TEST(EntryTest, NoDisplayEndsWithOneLineNamingItAndExitCodeOne) {
                  // A platform plugin that is not installed is named instead.
                  {"nosuchplatform", display, "\"nosuchplatform\""}};
     for (const auto& c : cases) {
+        // Windows has no X display to miss; a plugin that is not there is missed there too.
+        if (c.platform == u"xcb" && QSysInfo::kernelType() == u"winnt")
+            continue;
         QProcessEnvironment env = withoutDisplay();
         env.insert("QT_QPA_PLATFORM", c.platform);
         if (!c.display.isEmpty())

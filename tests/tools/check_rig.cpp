@@ -51,6 +51,8 @@ void CheckRig::expectRow(const Row& row, const QMap<QString, QString>& settings,
         row.arrange();
     QProcessEnvironment environment = cleanEnvironment();
     environment.insert("HOME", m_folder.path());
+    // Where Windows keeps the user's settings: the same place under the test's folder.
+    environment.insert("APPDATA", QDir::toNativeSeparators(m_folder.filePath(".config")));
     environment.insert("VERDANE_PASSWORD_KEY_FILE", path("password.key"));
     QMap<QString, QString> all = settings;
     all.insert(row.settings);

@@ -3,6 +3,7 @@
 #include "operatortool.h"
 #include "tool_process.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ namespace {
 TEST(OperatorPrograms, AnswerHelpAndVersionAndEndWithZero) {
     QTemporaryDir folder;
     for (const char* program : {STORE_PASSWORD_BINARY, CHECK_BINARY}) {
-        const QString name = QString::fromLatin1(program).section(u'/', -1);
+        // Without ".exe" on Windows.
+        const QString name = QFileInfo(QString::fromLatin1(program)).completeBaseName();
         SCOPED_TRACE(name.toStdString());
         const ToolRun help = runTool(program, {"--help"}, cleanEnvironment(), folder.path());
         EXPECT_EQ(help.exitCode, 0);

@@ -3,6 +3,10 @@
 
 namespace os {
 
+// Standard output and standard error written as the bytes given: on Windows the C runtime would
+// otherwise turn every LF into CR LF. Call first thing; on POSIX there is nothing to change.
+void writeStandardStreamsAsBytes();
+
 // True when standard input is a terminal (a console on Windows) rather than a pipe or a file.
 bool inputIsTerminal();
 

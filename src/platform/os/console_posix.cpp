@@ -29,6 +29,8 @@ extern "C" void restoreTerminalAndEnd(int signal) {
 
 } // namespace
 
+void writeStandardStreamsAsBytes() {}
+
 bool inputIsTerminal() {
     return isatty(STDIN_FILENO) != 0;
 }

@@ -4,6 +4,11 @@
 
 #include "win32.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 namespace os {
 
 namespace {
@@ -18,6 +23,11 @@ BOOL WINAPI restoreEcho(DWORD) {
 }
 
 } // namespace
+
+void writeStandardStreamsAsBytes() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 bool inputIsTerminal() {
     DWORD mode = 0;

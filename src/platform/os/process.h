@@ -17,6 +17,9 @@ void tuneAllocatorForOneThread();
 // Gives memory freed inside the allocator back to the system, where it keeps any.
 void returnFreedMemory();
 
+// The folder of the user's own settings: ~/.config on POSIX, %APPDATA% on Windows.
+QString userSettingsFolder();
+
 // Bytes the allocator has handed out and not had back, for measuring what a piece of work
 // leaves allocated.
 long long heapBytesInUse();

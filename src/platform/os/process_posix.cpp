@@ -2,6 +2,8 @@
 // dlopen without loading, sysconf, and SIGALRM for the deadline.
 #include "process.h"
 
+#include <QDir>
+
 #include <dlfcn.h>
 #include <malloc.h>
 #include <signal.h>
@@ -16,6 +18,10 @@ void tuneAllocatorForOneThread() {
 
 void returnFreedMemory() {
     malloc_trim(0);
+}
+
+QString userSettingsFolder() {
+    return QDir::home().filePath(QStringLiteral(".config"));
 }
 
 long long heapBytesInUse() {

@@ -18,6 +18,12 @@ void returnFreedMemory() {
     _heapmin();
 }
 
+QString userSettingsFolder() {
+    const QString roaming = qEnvironmentVariable("APPDATA");
+    return roaming.isEmpty() ? QDir::home().filePath(QStringLiteral("AppData/Roaming"))
+                             : QDir::fromNativeSeparators(roaming);
+}
+
 long long heapBytesInUse() {
     long long bytes = 0;
     _HEAPINFO entry{};

@@ -202,6 +202,8 @@ IniFile::IniFile(QString path) : m_path(std::move(path)), m_content(std::make_un
 
 IniFile::~IniFile() = default;
 
+namespace {
+
 // The system's errors are this layer's file errors, with the same message.
 template <class F> auto fileStep(F step) {
     try {
@@ -210,6 +212,8 @@ template <class F> auto fileStep(F step) {
         throw FileError(e.message());
     }
 }
+
+} // namespace
 
 void IniFile::load(Access access) {
     try {

@@ -78,7 +78,7 @@ TEST(ClockNow, InTheClocksOwnZone) {
     } cases[] = {
         {"Europe/Amsterdam", "2026-03-29T00:59:59.999Z", QTime(1, 59, 59, 999)},
         {"Europe/Amsterdam", "2026-03-29T01:00:00.000Z", QTime(3, 0)},
-        {"Asia/Kolkata", "2026-12-31T18:29:59.999Z", QTime(23, 59, 59, 999)},
+        {"Australia/Adelaide", "2026-12-31T13:29:59.999Z", QTime(23, 59, 59, 999)},
         {"America/Vancouver", "2026-11-01T09:00:00.000Z", QTime(1, 0)},
     };
     for (const auto& c : cases) {
