@@ -75,9 +75,10 @@ std::int32_t argumentNumber(const QStringList& arguments, int number) {
 // The key in `place`; `namedBy` says where the name came from, for the message.
 QByteArray readPasswordKey(const QString& place, const QString& namedBy) {
     QFile file(place);
-    if (!file.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!os::openRegularFile(file, reason))
         throw rtl::DecryptError(QStringLiteral("cannot read the password key file %1%2: %3")
-                                    .arg(place, namedBy, file.errorString()));
+                                    .arg(place, namedBy, reason));
     if (const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), place))
         keyFileWarning(*warning);
     QByteArray key = file.readAll();

@@ -21,9 +21,10 @@ QString settingName(const rtl::IniFile& ini, const char* key) {
 QByteArray readToken(const QString& path, const QString& setting,
                      const std::function<void(const QString&)>& warn) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw rtl::FileError(QStringLiteral("cannot read the token file %1 (%2): %3")
-                                 .arg(path, setting, file.errorString()));
+    QString reason;
+    if (!os::openRegularFile(file, reason))
+        throw rtl::FileError(
+            QStringLiteral("cannot read the token file %1 (%2): %3").arg(path, setting, reason));
     if (const std::optional<QString> warning = os::readableByOthersWarning(file.handle(), path))
         warn(*warning);
     // The first line, without its line end and blanks: what an editor or `echo` leaves.

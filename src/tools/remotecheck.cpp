@@ -1,6 +1,8 @@
 // The remote check: one GET of the wall's /status, its answer told step by step.
 #include "remotecheck.h"
 
+#include "platform/os/secrets.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -134,11 +136,12 @@ std::optional<int> checkRemote(const QStringList& arguments, const ReportLine& r
     request.setTransferTimeout(kTimeoutMs);
     if (!options->tokenFile.isEmpty()) {
         QFile file(options->tokenFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            report(kFail, QStringLiteral("remote"),
-                   QStringLiteral("cannot read the token file %1: %2")
-                       .arg(options->tokenFile, file.errorString()),
-                   QStringLiteral("give the file named by the wall's [Remote] TokenFile"));
+        QString reason;
+        if (!os::openRegularFile(file, reason)) {
+            report(
+                kFail, QStringLiteral("remote"),
+                QStringLiteral("cannot read the token file %1: %2").arg(options->tokenFile, reason),
+                QStringLiteral("give the file named by the wall's [Remote] TokenFile"));
             return 1;
         }
         request.setRawHeader("Authorization",
@@ -154,9 +157,16 @@ std::optional<int> checkRemote(const QStringList& arguments, const ReportLine& r
     const QString error = reply->errorString();
     reply->deleteLater();
     if (http == 401) {
-        report(kFail, QStringLiteral("remote"),
-               QStringLiteral("%1 refused the request without the wall's token").arg(where),
-               QStringLiteral("give the file of the wall's [Remote] TokenFile with --token-file"));
+        if (options->tokenFile.isEmpty())
+            report(kFail, QStringLiteral("remote"),
+                   QStringLiteral("%1 refused the request without the wall's token").arg(where),
+                   QStringLiteral("give the file of the wall's [Remote] TokenFile with "
+                                  "--token-file"));
+        else
+            report(kFail, QStringLiteral("remote"),
+                   QStringLiteral("%1 refused the token in %2").arg(where, options->tokenFile),
+                   QStringLiteral("give the file that the wall's [Remote] TokenFile names, or "
+                                  "copy that file here again"));
         return 1;
     }
     if (http != 200) {

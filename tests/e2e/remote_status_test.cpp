@@ -270,7 +270,18 @@ TEST_F(RemoteStatusTest, TokenIsNeededAndNeverShown) {
     }
     const Tool without = runCheck({"--remote", QStringLiteral("http://127.0.0.1:%1").arg(port)});
     EXPECT_EQ(without.exitCode, 1);
-    EXPECT_TRUE(without.output.contains("FAIL remote:")) << without.output.toStdString();
+    EXPECT_TRUE(without.output.contains("FAIL remote:") &&
+                without.output.contains("without the wall's token"))
+        << without.output.toStdString();
+    const QString wrongFile = QDir(folder.path()).filePath("wrong.token");
+    writeFile(wrongFile, kToken + "x\n");
+    const Tool wrong = runCheck(
+        {"--remote", QStringLiteral("http://127.0.0.1:%1").arg(port), "--token-file", wrongFile});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.output.contains("FAIL remote:") &&
+                wrong.output.contains("refused the token in " + wrongFile))
+        << wrong.output.toStdString();
+    EXPECT_FALSE(wrong.output.contains(kToken)) << wrong.output.toStdString();
     const Tool with = runCheck(
         {"--remote", QStringLiteral("http://127.0.0.1:%1").arg(port), "--token-file", tokenFile});
     EXPECT_TRUE(with.output.contains("ok   remote:")) << with.output.toStdString();

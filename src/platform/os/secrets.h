@@ -5,6 +5,7 @@
 #include "error.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,11 @@ void disableCoreDumps();
 // the administrators that its access control list lets read it. None when only the owner can
 // read it or when it cannot be looked at.
 std::optional<QString> readableByOthersWarning(int fd, const QString& path);
+
+// Opens `file` (its name set) for reading, or says why not in `reason`. A FIFO or a device in the
+// place of a secret's file is refused at once ("it is not a regular file"), where a plain open
+// would wait for a writer for ever, deaf to the signals that should end the process.
+bool openRegularFile(QFile& file, QString& reason);
 
 // Who besides its owner may read or write a file of secrets, as the check reports it.
 struct SecretFileAccess {

@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+#include <QFileInfo>
+
 #include <aclapi.h>
 #include <io.h>
 #include <sddl.h>
@@ -202,6 +204,20 @@ void writeOwnerOnlyFile(const QString& path, QByteArrayView data) {
         DeleteFileW(name.c_str());
         fail(step, error);
     }
+}
+
+bool openRegularFile(QFile& file, QString& reason) {
+    // Windows keeps pipes and devices out of the file system's folders: what is there and no
+    // folder is a file.
+    if (QFileInfo(file.fileName()).isDir()) {
+        reason = QStringLiteral("it is a folder, not a file");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace os

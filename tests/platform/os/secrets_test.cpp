@@ -1,6 +1,7 @@
 // Claims: after disableCoreDumps() a crash writes no core, whatever limit the process had, and
 // the limit cannot be raised again; a file that its group or others can read is named with its
-// mode, one that only its owner can read is not.
+// mode, one that only its owner can read is not; a secret's file opens only when it is a regular
+// file, and anything else in its place is refused at once, a FIFO too.
 #include "platform/os/secrets.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -72,6 +74,48 @@ TEST(ReadableByOthersWarning, NamesTheFileAndItsModeWhenGroupOrOthersCanRead) {
         EXPECT_TRUE(warning->contains(path)) << warning->toStdString();
         EXPECT_TRUE(warning->contains(QStringLiteral("mode %1").arg(QLatin1String(c.shown))))
             << warning->toStdString();
+    }
+}
+
+// In a child, so that an open waiting for a FIFO's writer ends with the alarm, as a failure.
+TEST(OpenRegularFile, OpensAFileAndRefusesAtOnceWhatIsNone) {
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("key"));
+    const QString fifo = folder.filePath(QStringLiteral("fifo"));
+    const QString device = folder.filePath(QStringLiteral("device"));
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        ASSERT_EQ(written.write("secret\n"), 7);
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const struct {
+        QString path;
+        const char* reason; // nullptr: it opens and reads
+    } cases[] = {
+        {file, nullptr},
+        {fifo, "it is not a regular file"},
+        {device, "it is not a regular file"},
+        {folder.path(), std::strerror(EISDIR)},
+        {folder.filePath(QStringLiteral("missing")), std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            QFile opened(c.path);
+            QString reason;
+            const bool ok = os::openRegularFile(opened, reason);
+            if (!c.reason)
+                ::_exit(ok && opened.readAll() == "secret\n" ? 0 : 1);
+            ::_exit(!ok && reason.contains(QLatin1String(c.reason)) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFSIGNALED(status)) << c.path.toStdString() << ": still waiting";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path.toStdString();
     }
 }
 
