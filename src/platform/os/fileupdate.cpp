@@ -1,11 +1,15 @@
 // What the file replacement means on every system: the names of its temporary files and of the
-// lock file, and where a symbolic link leads.
+// lock file, where a symbolic link leads, and the bounded wait for the lock.
 #include "fileupdate.h"
+
+#include "error.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace os {
 
@@ -40,6 +44,26 @@ QString replacedFile(const QString& path) {
 QString UpdateLock::lockFileOf(const QString& file) {
     const QFileInfo info(replacedFile(file));
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+void UpdateLock::waitFor(const QString& file, const QString& lockFile, int waitMs,
+                         const std::function<Try()>& tryOnce) {
+    // A round of another program holds the lock for a few milliseconds.
+    constexpr int kIntervalMs = 5;
+    for (int waited = 0;; waited += kIntervalMs) {
+        const Try attempt = tryOnce();
+        if (attempt.taken)
+            return;
+        if (attempt.error != 0)
+            throw Error(QStringLiteral("Cannot update '%1': locking '%2' failed: %3")
+                            .arg(file, lockFile, systemReason(attempt.error)));
+        if (waited >= waitMs)
+            throw Error(QStringLiteral("Cannot update '%1': another program has held its lock "
+                                       "file '%2' for %3 s; try again once it has ended")
+                            .arg(file, lockFile)
+                            .arg(double(waitMs) / 1000.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs));
+    }
 }
 
 } // namespace os

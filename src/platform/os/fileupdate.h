@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,17 @@ public:
 private:
     struct Held;
     std::unique_ptr<Held> m_held;
+
+    // One try at the lock without waiting: taken, held by another (error 0), or failed with the
+    // system's error code.
+    struct Try {
+        bool taken;
+        unsigned long error;
+    };
+    // Neither system's lock call waits with a bound: tried again at short intervals until
+    // `waitMs` has passed.
+    static void waitFor(const QString& file, const QString& lockFile, int waitMs,
+                        const std::function<Try()>& tryOnce);
 };
 
 // Replaces `target` by `data`: a temporary file in the same folder

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -249,22 +248,11 @@ UpdateLock::UpdateLock(const QString& file, int waitMs) : m_held(std::make_uniqu
     if (::fstat(m_held->fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw Error(QStringLiteral("Cannot update '%1': its lock file '%2' is no regular file")
                         .arg(file, lockFile));
-    // flock() has no time-out of its own: tried again at short intervals until the bound. A
-    // round of another program holds it for a few milliseconds.
-    constexpr int kIntervalMs = 5;
-    for (int waited = 0;; waited += kIntervalMs) {
+    waitFor(file, lockFile, waitMs, [&] {
         if (::flock(m_held->fd, LOCK_EX | LOCK_NB) == 0)
-            return;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            throw Error(QStringLiteral("Cannot update '%1': locking '%2' failed: %3")
-                            .arg(file, lockFile, systemReason(errno)));
-        if (waited >= waitMs)
-            throw Error(QStringLiteral("Cannot update '%1': another program has held its lock "
-                                       "file '%2' for %3 s; try again once it has ended")
-                            .arg(file, lockFile)
-                            .arg(double(waitMs) / 1000.0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs));
-    }
+            return Try{true, 0};
+        return Try{false, errno == EWOULDBLOCK || errno == EINTR ? 0ul : (unsigned long)errno};
+    });
 }
 
 UpdateLock::~UpdateLock() = default;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace os {
@@ -269,24 +268,14 @@ UpdateLock::UpdateLock(const QString& file, int waitMs) : m_held(std::make_uniqu
     if (GetFileType(m_held->file.value) != FILE_TYPE_DISK)
         throw Error(QStringLiteral("Cannot update '%1': its lock file '%2' is no regular file")
                         .arg(file, lockFile));
-    // LockFileEx waits without a bound, or not at all: tried again at short intervals.
-    constexpr int kIntervalMs = 5;
-    for (int waited = 0;; waited += kIntervalMs) {
+    waitFor(file, lockFile, waitMs, [&] {
         OVERLAPPED at{};
         if (LockFileEx(m_held->file.value, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                        1, 0, &at))
-            return;
+            return Try{true, 0};
         const DWORD error = GetLastError();
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-            throw Error(QStringLiteral("Cannot update '%1': locking '%2' failed: %3")
-                            .arg(file, lockFile, systemReason(error)));
-        if (waited >= waitMs)
-            throw Error(QStringLiteral("Cannot update '%1': another program has held its lock "
-                                       "file '%2' for %3 s; try again once it has ended")
-                            .arg(file, lockFile)
-                            .arg(double(waitMs) / 1000.0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs));
-    }
+        return Try{false, error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? 0ul : error};
+    });
 }
 
 // Closing the handle releases its lock.
