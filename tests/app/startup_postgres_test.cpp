@@ -168,12 +168,7 @@ TEST_F(PostgresStartupTest, LookupOutlastingTheTimeoutIsTriedAgainWithANewConnec
     EXPECT_TRUE(main.ReconnectTimer->isEnabled());
 
     runUntil(60'000);
-    for (const QString& e : errors)
-        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
-    expectNamed(allCodes());
-    EXPECT_FALSE(main.PanelAccess->isVisible());
-    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
-    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+    expectStartedAfterAll();
 }
 
 TEST_F(PostgresStartupTest, WrongPasswordIsNotTriedAgainAndTheScreenSaysWhatToDo) {

@@ -246,6 +246,15 @@ void StartupRig::expectProgressFollowsTheClock() const {
     }
 }
 
+void StartupRig::expectStartedAfterAll() const {
+    for (const QString& e : errors)
+        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
+    expectNamed(allCodes());
+    EXPECT_FALSE(main.PanelAccess->isVisible());
+    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
+    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+}
+
 void StartupRig::expectConnectionFailureShown() const {
     const QString shown = Overview1->lblDBName->text();
     EXPECT_EQ(dbTexts.mid(1), (QStringList{main.VerdaneNM + " connecting...", shown}));

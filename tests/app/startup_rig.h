@@ -87,6 +87,9 @@ protected:
     // The connection failed: its message replaced "connecting...", and the sequence stopped after
     // the pause that follows, without an error for the top-level handler.
     void expectConnectionFailureShown() const;
+    // However many attempts it took: every module named, the overlay gone, the database shown
+    // connected and the start recorded, with no error on the way.
+    void expectStartedAfterAll() const;
     // Runs on to 95 s: the bar fills by the clock and stays full, the overlay stays.
     void expectBarFillsUnderTheOverlay();
 

@@ -231,12 +231,7 @@ TEST_F(StartupTest, MissingTableIsShownAndTheStartCompletesOnceItIsThere) {
                   .toStdString());
 
     runUntil(120'000);
-    for (const QString& e : errors)
-        ADD_FAILURE() << "reached the top-level handler: " << e.toStdString();
-    expectNamed(allCodes());
-    EXPECT_FALSE(main.PanelAccess->isVisible());
-    EXPECT_EQ(Overview1->lblDBName->text(), "Lakemont/KPA210 connected");
-    EXPECT_FALSE(iniValue("Startup", "Finished").isNull());
+    expectStartedAfterAll();
 }
 
 // The connection error shown whole: wrapped inside the "Current Settings" tile, in a smaller font
