@@ -7,6 +7,8 @@
 #include "app/startstate.h"
 #include "data/datamodule.h"
 #include "modules/catalogue.h"
+#include "modules/modules.h"
+#include "modules/overview.h"
 
 #include "platform/os/process.h"
 #include "platform/rtl/clock.h"
@@ -126,7 +128,9 @@ WallStatus RemoteStatus::gather() const {
     s.scale = m_window.scale();
     s.residentBytes = os::residentMemoryBytes();
     s.frames = m_window.framesPainted();
-    s.eventLog = eventLog();
+    // The overview has the event log's lists only when the configuration switches it on.
+    if (Overview1 && Overview1->EventLogView)
+        s.eventLog = EventLogStatus{true, Overview1->EventLogAgeSeconds()};
     return s;
 }
 

@@ -7,7 +7,6 @@
 #include <QLibrary>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class TVerdane1App;
@@ -23,10 +22,6 @@ public:
     ~RemoteStatus();
     RemoteStatus(const RemoteStatus&) = delete;
     RemoteStatus& operator=(const RemoteStatus&) = delete;
-
-    // The event log's part of the status; where the event log plugs in. Until it does, the
-    // wall has none.
-    std::function<EventLogStatus()> eventLog = [] { return EventLogStatus{}; };
 
     WallStatus gather() const;
     // The frame on the screen, read where it is.

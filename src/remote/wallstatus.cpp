@@ -104,6 +104,6 @@ QByteArray statusMetrics(const WallStatus& s) {
     m.add("verdane_frames_total", "counter", "Frames put on the screen.", double(s.frames));
     if (s.eventLog.on && s.eventLog.rowsAgeSeconds)
         m.add("verdane_event_rows_age_seconds", "gauge",
-              "Seconds since the newest event row was written.", *s.eventLog.rowsAgeSeconds);
+              "Seconds since the event rows shown were read.", *s.eventLog.rowsAgeSeconds);
     return m.text();
 }

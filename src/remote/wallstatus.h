@@ -13,7 +13,7 @@
 // The event log's part of the status. The wall reports "no event log" until one is attached.
 struct EventLogStatus {
     bool on = false;
-    // Seconds since the newest event row was written, when there is one.
+    // Seconds since the rows shown were read; none before the first reading.
     std::optional<double> rowsAgeSeconds;
 };
 

@@ -189,7 +189,20 @@ TEST_F(RemoteStatusTest, EveryEndpointWhileStartingAndOnceStarted) {
     EXPECT_EQ(after["screen"].toObject()["height"].toInt(), XDisplay::kHeight);
     EXPECT_GT(after["frames"].toDouble(), 0);
     EXPECT_GT(after["resident_memory_bytes"].toDouble(), 1 << 20);
-    EXPECT_FALSE(after["event_log"].toObject()["on"].toBool(true));
+    // The demo switches the event log on: its rows' age appears once the first reading is in.
+    EXPECT_TRUE(after["event_log"].toObject()["on"].toBool());
+    QJsonObject logged = after;
+    QElapsedTimer waited;
+    waited.start();
+    while (logged["event_log"].toObject()["rows_age_seconds"].isNull() &&
+           waited.elapsed() < 10000) {
+        QThread::msleep(200);
+        logged = status();
+    }
+    const QJsonValue age = logged["event_log"].toObject()["rows_age_seconds"];
+    ASSERT_TRUE(age.isDouble()) << QJsonDocument(logged).toJson().toStdString();
+    EXPECT_GE(age.toDouble(), 0.0);
+    EXPECT_LT(age.toDouble(), 70.0) << "read at the end of the start and every minute";
     expectValidMetrics("verdane_started 1");
     expectValidMetrics("verdane_database_connected 1");
 
