@@ -254,12 +254,8 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
                   room.drawnBy(ui::TextRoute::Direct),
               changedBefore)
         << "no clock's tick was put together from its glyphs";
-    // At twice the size the clocks' glyphs are larger than the tiles hold; they are drawn by
-    // the painter into the scratch image.
-    if (std::get<0>(GetParam()) < 2) {
-        EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)
-            << "no clock was written straight into the window's pixels";
-    }
+    EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)
+        << "no clock was written straight into the window's pixels";
 }
 
 // The clocks over a table of times, each jump followed by ticks: every text they show, composed

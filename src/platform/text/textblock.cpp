@@ -149,9 +149,9 @@ qreal TextBlock::advance(const QString& text, const TextSettings& s, const Contr
 
 namespace {
 
-// Glyphs larger than this are no longer cached by the raster engine but filled as paths (past 64
-// device pixels; this leaves room for rounding), which a zoom would pay for at every scale it
-// meets: in motion such text is drawn at this size, the same for every frame, and stretched.
+// Glyphs larger than this would be cached by the painter anew at every scale a zoom meets, or past
+// its cache filled from their outlines: in motion such text is drawn at this size, the same for
+// every frame, and stretched.
 constexpr qreal kLargestCachedGlyph = 60;
 // How far a larger image is shrunk for a frame in motion; further, its glyphs would break up.
 constexpr qreal kMostShrink = 4;
