@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+#include <QDir>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,7 +55,9 @@ ExecutableFile ExecutableFile::running() {
     // stack clash protection probes it.
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-    return ExecutableFile(QString::fromWCharArray(buffer.data(), int(length)));
+    // With '/' as every other path the program holds.
+    return ExecutableFile(
+        QDir::fromNativeSeparators(QString::fromWCharArray(buffer.data(), int(length))));
 }
 
 ExecutableFile::State ExecutableFile::state() const {
