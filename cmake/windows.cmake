@@ -8,9 +8,10 @@
 set(CMAKE_INSTALL_BINDIR . CACHE STRING "" FORCE)
 set(CMAKE_INSTALL_DATAROOTDIR . CACHE STRING "" FORCE)
 
-# The runtime DLLs of the compiler: every program and Qt's DLLs need them.
+# The runtime DLLs of the compiler: every program and Qt's DLLs need them (libssp the stack
+# protector's checks).
 set(mingw_runtime_dlls)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libssp-0.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")

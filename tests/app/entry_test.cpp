@@ -85,6 +85,9 @@ QString unusedDisplay() {
 }
 
 TEST(EntryTest, NoDisplayEndsWithOneLineNamingItAndExitCodeOne) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "Windows has no display to miss, and Qt says there in a message box "
+                        "that a platform plugin is missing";
     const QString display = unusedDisplay();
     const struct {
         QString platform;
@@ -95,9 +98,6 @@ TEST(EntryTest, NoDisplayEndsWithOneLineNamingItAndExitCodeOne) {
                  // A platform plugin that is not installed is named instead.
                  {"nosuchplatform", display, "\"nosuchplatform\""}};
     for (const auto& c : cases) {
-        // Windows has no X display to miss; a plugin that is not there is missed there too.
-        if (c.platform == u"xcb" && QSysInfo::kernelType() == u"winnt")
-            continue;
         QProcessEnvironment env = withoutDisplay();
         env.insert("QT_QPA_PLATFORM", c.platform);
         if (!c.display.isEmpty())

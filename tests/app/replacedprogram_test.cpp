@@ -9,6 +9,7 @@
 #include "platform/rtl/clock.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -41,6 +42,10 @@ protected:
         app.postAt(rtl::clock().tickCount() + (elapsedMs - time.elapsed()), [this] {
             replacedAt = time.elapsed();
             writeFile(program + ".dpkg-new", "the new program");
+            // Windows renames no file over another: its installers move the old one aside.
+            if (QSysInfo::kernelType() == u"winnt") {
+                ASSERT_TRUE(QFile::rename(program, program + ".old"));
+            }
             ASSERT_EQ(std::rename(QFile::encodeName(program + ".dpkg-new").constData(),
                                   QFile::encodeName(program).constData()),
                       0);

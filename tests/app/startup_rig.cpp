@@ -6,10 +6,12 @@
 #include "modules/overview.h"
 
 #include "platform/rtl/inifile.h"
+#include "platform/rtl/password.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +65,10 @@ std::uint64_t expectedRunMs(const std::set<int>& codes) {
 
 QString opensslStoredPassword(const QString& password, const QByteArray& key) {
     const QByteArray iv = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    // Wine runs no openssl command; the program's own cipher makes the same form
+    // (EncryptPassword.MakesTheStoredFormOfTheOpenSslCommand), and stands in there.
+    if (QSysInfo::kernelType() == u"winnt")
+        return rtl::encryptPassword(password, key, iv);
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"), QStringLiteral("-K"),

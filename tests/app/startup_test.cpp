@@ -9,12 +9,18 @@
 
 #include "data/datamodule.h"
 
+#include "support/wine.h"
+
 #include "modules/modules.h"
 #include "modules/overview.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <string_view>
 
 namespace {
 
@@ -172,7 +178,11 @@ TEST_F(StartupTest, MissingDatabaseFileIsShownAndTriedAgainWhileTheBarFills) {
     runStartup(kKpa210Arguments, missingSqliteDatabase());
 
     const QString shown = Overview1->lblDBName->text();
-    EXPECT_TRUE(shown.contains(folderPath("missing.sqlite"))) << shown.toStdString();
+    // The path as the program shows it: Windows' with '\\', and breakable at zero-width spaces.
+    EXPECT_TRUE(QString(shown)
+                    .remove(QChar(0x200B))
+                    .contains(QDir::toNativeSeparators(folderPath("missing.sqlite"))))
+        << shown.toStdString();
     EXPECT_EQ(dbTexts.mid(1), (QStringList{"Lakemont/KPA210 connecting...", shown}));
     EXPECT_TRUE(errors.empty());
     expectWaitingUnderTheOverlay();
@@ -252,7 +262,8 @@ TEST_F(LongErrorTest, ConnectionErrorIsWrappedWholeInsideTheSettingsTile) {
     // The long URI in it may break anywhere, at zero-width spaces.
     const QString message = QString(shown).remove(QChar(0x200B));
     ASSERT_GE(message.size(), 200) << message.toStdString();
-    EXPECT_TRUE(message.contains("file:///tmp/")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QUrl::fromLocalFile(QDir::tempPath() + "/").toString()))
+        << message.toStdString();
     EXPECT_TRUE(message.endsWith("Unable to fetch row")) << message.toStdString();
     const QString png = QDir(qEnvironmentVariable("VERDANE_SCREENSHOT_DIR", QDir::tempPath()))
                             .filePath("long-connection-error.png");
@@ -292,7 +303,9 @@ TEST_F(StartupTest, FailureThatMayPassIsTriedAgainAfterPausesDoublingUpToFiveMin
     runStartup(kKpa210Arguments, missingSqliteDatabase());
 
     const QString shown = Overview1->lblDBName->text();
-    const QString cause = db::failureCause(shown);
+    // The tile breaks a long path at zero-width spaces (Windows' '\\' is no break); the overlay's
+    // line does not.
+    const QString cause = db::failureCause(QString(shown).remove(QChar(0x200B)));
     EXPECT_FALSE(cause.isEmpty());
     EXPECT_EQ(dbTexts.mid(1), (QStringList{"Lakemont/KPA210 connecting...", shown}));
     EXPECT_TRUE(errors.empty());
@@ -316,12 +329,14 @@ TEST_F(StartupTest, FailureThatMayPassIsTriedAgainAfterPausesDoublingUpToFiveMin
                       .arg(k + 1)
                       .arg(cause)
                       .arg(k + 2)
-                      .arg(at(expected)));
+                      .arg(at(expected)))
+            << shownBefore[qsizetype(k)].toStdString() << "\ncause: " << cause.toStdString();
         EXPECT_EQ(shownWhileConnecting[qsizetype(k)],
                   QStringLiteral("Connecting to the database (attempt %1; attempt %2: %3)")
                       .arg(k + 2)
                       .arg(k + 1)
-                      .arg(cause));
+                      .arg(cause))
+            << shownWhileConnecting[qsizetype(k)].toStdString();
         // Each attempt shows "connecting..." and pauses twice before it fails again.
         expected += 1000 + std::min<std::uint64_t>(5000ULL << (k + 1), 300'000);
     }
@@ -365,6 +380,9 @@ class NotInstalledTest : public StartupTest,
 
 TEST_P(NotInstalledTest, IsTriedAgainAtTheLongestPauseSayingWhatToInstall) {
     const NotInstalledCase& c = GetParam();
+    if (c.site == std::string_view("NOLIBRARY") && underWine())
+        GTEST_SKIP() << "wine's odbc32 hands the data source to the host's driver manager, "
+                        "which reports a driver library it cannot load as a missing data source";
     const QString odbcIni = folderPath("odbc.ini");
     writeFile(odbcIni, c.odbcIni);
     writeFile(folderPath("odbcinst.ini"), {});
@@ -493,6 +511,9 @@ protected:
 };
 
 TEST_F(WatchdogStartTest, ATimeoutTheWatchdogCannotWaitForEndsTheStartBeforeAnyLogin) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "Windows has no service manager's watchdog (WATCHDOG_USEC); the logon "
+                        "task's launcher restarts the program instead";
     runStartup(kKpa210Arguments, std::nullopt);
 
     ASSERT_EQ(errors.size(), 1u);

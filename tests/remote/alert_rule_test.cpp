@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ QByteArray readmeRules() {
 }
 
 TEST(AlertRule, FiresForAWallNotStartedForTenMinutes) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "promtool, Prometheus's checker, is a Linux program here; the text it "
+                        "checks is the same on Windows";
     const QByteArray rules = readmeRules();
     ASSERT_FALSE(rules.isEmpty()) << "no rule groups in the README";
     QTemporaryDir dir;

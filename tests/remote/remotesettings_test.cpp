@@ -2,12 +2,14 @@
 // beyond loopback needs, and the token file checked as the password key's file is.
 #include "remote/remotesettings.h"
 
+#include "platform/os/secrets.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
 #include "support/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,7 +30,12 @@ protected:
                   QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
         const QString path = dir.filePath("token");
         QFile::remove(path);
-        writeFile(path, text);
+        // Made for its owner alone as the wall's user makes it; on Windows mode bits are not
+        // who may read it, its access list is.
+        os::writeOwnerOnlyFile(path, text);
+        if (mode & QFile::ReadOther) {
+            EXPECT_TRUE(letOthersRead(path));
+        }
         QFile::setPermissions(path, mode);
         return path;
     }
@@ -107,7 +114,8 @@ TEST_F(RemoteSettingsTest, TokenReadableByOthersIsUsedWithAWarning) {
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->token);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("0604")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QSysInfo::kernelType() == u"winnt" ? "Everyone" : "0604"))
+        << warnings[0].toStdString();
     EXPECT_FALSE(warnings[0].contains("0123456789")) << warnings[0].toStdString();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ WallStatus startedWall() {
 }
 
 TEST(WallStatusMetrics, PassPromtoolInEveryState) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "promtool, Prometheus's checker, is a Linux program here; the text it "
+                        "checks is the same on Windows";
     WallStatus waiting = startedWall();
     waiting.state = "waiting to reconnect";
     waiting.attempt = 3;

@@ -1,4 +1,4 @@
-// The permission bits of a path, as lstat() gives them.
+// The permission bits of a path, as lstat() gives them, and a file opened to all.
 #include "support/files.h"
 
 #include <QFile>
@@ -10,4 +10,8 @@ int fileMode(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
+}
+
+bool letOthersRead(const QString& path) {
+    return ::chmod(QFile::encodeName(path).constData(), 0644) == 0;
 }

@@ -328,12 +328,4 @@ QString PostgresServer::runSql(const QString& sql, const QString& database) cons
     return output;
 }
 
-QString PostgresServer::quoteIdentifier(const QString& name) {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString PostgresServer::quoteLiteral(const QString& text) {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
 } // namespace testsupport

@@ -13,6 +13,8 @@
 #include "platform/ui/tabcontrol.h"
 #include "platform/ui/window.h"
 
+#include "support/wine.h"
+
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -164,6 +166,9 @@ TEST_F(ThemedTabs, BodyIsDarkWithASilverOutlineAndThreeRoundedCorners) {
 }
 
 TEST_F(ThemedScreen, LabelTakesItsFamilyFromTheStyleWhenToldTo) {
+    if (underWine())
+        GTEST_SKIP() << "Qt under wine finds no family but the one built into the program "
+                        "(DejaVu Serif in the prefix's Fonts folder is not found either)";
     struct Case {
         const char* family;
         ui::StyledSettings styled;
@@ -235,6 +240,9 @@ TEST(EmbeddedFont, HoldsEveryCharacterTheWallsOwnTextsAndLatinNamesUse) {
 // A name outside that part (Cyrillic, Greek) is still drawn, from a fallback font, not as the
 // embedded font's empty boxes.
 TEST(EmbeddedFont, CharactersOutsideItComeFromAFallbackFont) {
+    if (underWine())
+        GTEST_SKIP() << "wine's prefix has none of the fonts Qt falls back to on Windows "
+                        "(Segoe UI, Arial, MS UI Gothic...)";
     QTextLayout layout(QStringLiteral("\u0422\u0435\u043F\u043B\u0438\u0446\u0430 \u03A9"),
                        QFont(defaultFontFamily()));
     layout.beginLayout();

@@ -4,9 +4,11 @@
 
 #include "luts_fixture.h"
 
+#include "support/files.h"
 #include "support/first_pass_cases.h"
 
 #include <QDir>
+#include <QSysInfo>
 
 namespace {
 
@@ -59,11 +61,16 @@ TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
          {"has 31 characters", "32-character key"}},
         {"keyOpenToOthers",
          "KPA210",
-         [&] { writeKey(kCheckKey, 0644); },
+         [&] { ASSERT_TRUE(letOthersRead(path("password.key"))); },
          {},
          0,
          "warn password key: ",
-         {path("password.key"), "(mode 0644)", "chmod 600 " + path("password.key")}},
+         // Windows has no mode bits: there the access list names who may read it.
+         QSysInfo::kernelType() == u"winnt"
+             ? QStringList{path("password.key"), "by Everyone (access control list)",
+                           "icacls \"" + QDir::toNativeSeparators(path("password.key")) + "\""}
+             : QStringList{path("password.key"), "(mode 0644)",
+                           "chmod 600 " + path("password.key")}},
         {"undecryptable",
          "kpa210",
          writeIni("[Databases]\nKPA210=c2hvcnQ=\n"),
@@ -99,7 +106,7 @@ TEST_F(CheckSqliteTest, EachStepReportsItsFailureAndTheMend) {
          {},
          1,
          "FAIL connect: ",
-         {"Cannot open the embedded database file " + database}},
+         {"Cannot open the embedded database file " + QDir::toNativeSeparators(database)}},
         {"unknownDatabaseSetting",
          "KPA210",
          {},
@@ -143,6 +150,9 @@ TEST_F(CheckSqliteTest, RefusesWhatTheWallsFirstPassRefuses) {
 // Without --ini the check reads the file the unit verdane@SITE runs the wall on, in
 // ~/.config/verdane/SITE (or $XDG_CONFIG_HOME/verdane/SITE), not one in the current folder.
 TEST_F(CheckSqliteTest, FindsTheFileInTheUnitsFolder) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "the folder of the Linux unit verdane@SITE; on Windows the logon task's "
+                        "launcher runs the check in the site's folder";
     const QString database = path("luts.sqlite");
     const QString unitIni = path(".config/verdane/KPA210/VerdaneDB.ini");
     const QString xdgIni = path("xdg/verdane/KPA210/VerdaneDB.ini");

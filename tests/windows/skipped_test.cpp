@@ -27,6 +27,12 @@ const Skipped kSkipped[] = {
      "built on a file-size limit (RLIMIT_FSIZE) and mode bits, which Windows has not"},
     {"tests/tools/storepassword_test.cpp", "the umask and the key file's mode bits are POSIX's"},
     {"tests/tools/prompt_terminal_test.cpp", "needs a pseudo-terminal and POSIX signals"},
+    {"tests/app/termination_test.cpp",
+     "POSIX termination signals and the service manager's socket; Windows ends the program "
+     "by console control events and window messages"},
+    {"tests/platform/net (net_tests)",
+     "the HTTP client of the tests speaks through POSIX sockets; the server itself is built "
+     "and its module loaded on Windows too"},
     {"tests/deploy", "the service manager's socket and the Debian package are Linux's"},
     {"tests/e2e", "drives the program with X tools (xdotool, import); scripts/windows runs the "
                   "demo under wine and takes its screenshots"},

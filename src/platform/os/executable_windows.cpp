@@ -5,9 +5,11 @@
 
 #include "win32.h"
 
-#include <iterator>
+#include <QDir>
+
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace os {
 
@@ -49,9 +51,13 @@ ExecutableFile::ExecutableFile(QString path) : m_path(std::move(path)) {
 }
 
 ExecutableFile ExecutableFile::running() {
-    wchar_t buffer[32768];
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
-    return ExecutableFile(QString::fromWCharArray(buffer, int(length)));
+    // On the heap: a frame this large trips GCC 12's SEH unwind emission for mingw when the
+    // stack clash protection probes it.
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+    // With '/' as every other path the program holds.
+    return ExecutableFile(
+        QDir::fromNativeSeparators(QString::fromWCharArray(buffer.data(), int(length))));
 }
 
 ExecutableFile::State ExecutableFile::state() const {

@@ -12,4 +12,10 @@ std::uint64_t serviceWatchdogMs() {
     return 0;
 }
 
+// No journal reads standard error there: the launcher appends it to a plain log, where a
+// priority prefix would only be noise.
+bool standardErrorIsJournal() {
+    return false;
+}
+
 } // namespace os

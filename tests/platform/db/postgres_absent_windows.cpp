@@ -23,6 +23,10 @@ QStringList testsupport::PostgresServer::odbcParams() const {
     absent();
 }
 
+QString testsupport::PostgresServer::runSql(const QString&, const QString&) const {
+    absent();
+}
+
 void fillPostgresLuts(const testsupport::PostgresServer&, const std::vector<LutsRow>&) {
     absent();
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ TEST_F(Sqlite, MissingFileIsAnErrorNamingItAndIsNotCreated) {
 }
 
 TEST_F(Sqlite, FileNameWithUriCharactersIsTakenLiterally) {
+    if (QSysInfo::kernelType() == u"winnt")
+        GTEST_SKIP() << "'?' is not a legal character of a Windows file name";
     // "%41" would be read as "A" and "?" or "#" would end the file name, if not escaped.
     connectTo("a b?c#d%41e&f=g.db", {{206, 1, 1, "One"}});
     EXPECT_EQ(firstValue("select RESPONSE from REFSTORE.LUTS", u"RESPONSE"), "One");

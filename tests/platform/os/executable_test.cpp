@@ -64,7 +64,9 @@ TEST(ExecutableFile, TellsAReplacedOrRemovedFileFromTheSameOne) {
 // The running program's own file: the path it was started from, and the same file there.
 TEST(ExecutableFile, RunningProgramIsFoundAtItsPath) {
     const os::ExecutableFile self = os::ExecutableFile::running();
-    EXPECT_TRUE(self.path().endsWith(QLatin1String("/os_tests"))) << self.path().toStdString();
+    // Windows' program file ends in ".exe".
+    EXPECT_EQ(QFileInfo(self.path()).completeBaseName(), QLatin1String("os_tests"))
+        << self.path().toStdString();
     EXPECT_TRUE(QFileInfo(self.path()).isExecutable()) << self.path().toStdString();
     EXPECT_EQ(self.state(), State::Same);
 }

@@ -3,45 +3,14 @@
 // Everyone read it is named with that account. Mode bits play no part.
 #include "platform/os/secrets.h"
 
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <aclapi.h>
-#include <windows.h>
-
 namespace {
-
-std::wstring native(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
-}
-
-// Adds an entry letting Everyone read the file, as a careless copy or share would.
-bool letEveryoneRead(const QString& path) {
-    PACL old = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(native(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &old, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof sid;
-    CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize);
-    EXPLICIT_ACCESSW access{};
-    access.grfAccessPermissions = GENERIC_READ;
-    access.grfAccessMode = GRANT_ACCESS;
-    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid);
-    PACL updated = nullptr;
-    const bool ok = SetEntriesInAclW(1, &access, old, &updated) == ERROR_SUCCESS &&
-                    SetNamedSecurityInfoW(const_cast<wchar_t*>(native(path).c_str()),
-                                          SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                          nullptr, updated, nullptr) == ERROR_SUCCESS;
-    LocalFree(updated);
-    LocalFree(descriptor);
-    return ok;
-}
 
 std::optional<QString> warningFor(const QString& path) {
     QFile file(path);
@@ -62,7 +31,7 @@ TEST(OwnerOnlyFile, IsReadableByItsOwnerAloneUntilItsListSaysOtherwise) {
     EXPECT_EQ(warningFor(path), std::nullopt) << "a false warning";
     EXPECT_FALSE(os::secretFileAccess(path).byOthers);
 
-    ASSERT_TRUE(letEveryoneRead(path));
+    ASSERT_TRUE(letOthersRead(path));
     const std::optional<QString> warning = warningFor(path);
     ASSERT_TRUE(warning.has_value());
     EXPECT_TRUE(warning->contains(path)) << warning->toStdString();

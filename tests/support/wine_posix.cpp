@@ -1,0 +1,6 @@
+// A POSIX build runs natively.
+#include "support/wine.h"
+
+bool underWine() {
+    return false;
+}
