@@ -118,16 +118,20 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
         r = Rendered();
 }
 
-void TextBlock::prepareStatic() const {
-    m_staticPending = false;
-    m_static.setText(m_text);
-    m_static.setTextFormat(Qt::PlainText);
-    m_static.setTextWidth(m_wrapWidth);
+void TextBlock::setUpStatic(QStaticText& text) const {
+    text.setText(m_text);
+    text.setTextFormat(Qt::PlainText);
+    text.setTextWidth(m_wrapWidth);
     QTextOption option;
     option.setAlignment(m_settings.horizontal);
     option.setWrapMode(m_settings.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    m_static.setTextOption(option);
-    m_static.prepare(QTransform(), m_font);
+    text.setTextOption(option);
+    text.prepare(QTransform(), m_font);
+}
+
+void TextBlock::prepareStatic() const {
+    m_staticPending = false;
+    setUpStatic(m_static);
 }
 
 QSizeF TextBlock::laidOutSize() const {
@@ -253,14 +257,8 @@ void TextBlock::paintGlyphs(QImage& image, qreal scaleX, qreal scaleY, QPointF f
 // its own rounding each, so each is compared with its own kind.) Through more than a scale,
 // straight into the frame.
 void TextBlock::paintByPainter(QPainter& painter, QPointF place, qreal ratio) const {
-    QStaticText fresh(m_text);
-    fresh.setTextFormat(Qt::PlainText);
-    fresh.setTextWidth(m_wrapWidth);
-    QTextOption option;
-    option.setAlignment(m_settings.horizontal);
-    option.setWrapMode(m_settings.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    fresh.setTextOption(option);
-    fresh.prepare(QTransform(), m_font);
+    QStaticText fresh;
+    setUpStatic(fresh);
     const QTransform device = painter.deviceTransform();
     const qreal sx = snapped(device.m11()), sy = snapped(device.m22());
     if (device.type() > QTransform::TxScale || sx <= 0 || sy <= 0) {

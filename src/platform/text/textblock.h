@@ -91,6 +91,9 @@ private:
     };
     bool sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const;
     void layOut(const QString& text, const TextSettings& s, float wrapWidth, TextRoom* room) const;
+    // Sets `text` to this block's text, wrapped and aligned as its settings say, laid out in its
+    // font: the cached static text and the plain route's fresh one alike.
+    void setUpStatic(QStaticText& text) const;
     void prepareStatic() const;
     QSizeF laidOutSize() const;
     QSize pixelsAt(qreal scaleX, qreal scaleY) const;
