@@ -48,7 +48,7 @@ constexpr auto kUsage =
     "wall's [Remote] Listen; --token-file the file of its [Remote] TokenFile) and\n"
     "ends with 0 only when that wall has started.\n";
 
-enum class Verdict { Ok, Warning, Failed };
+using tools::Verdict;
 
 // Driver messages run over several lines; a step has one.
 QString oneLine(const QString& text) {
@@ -185,8 +185,8 @@ public:
         password.fill(QChar(0));
         lookup(data, timeout);
         checkEventLog(settings, data, m_user, timeout,
-                      [](EventLogVerdict v, const QString& what, const QString& fix) {
-                          report(Verdict(int(v)), QStringLiteral("event log"), what, fix);
+                      [](Verdict v, const QString& what, const QString& fix) {
+                          report(v, QStringLiteral("event log"), what, fix);
                       });
     }
 
@@ -443,11 +443,7 @@ int main(int argc, char** argv) {
     if (const auto code = program.answerStandardOption())
         return *code;
     if (tools::asksRemoteCheck(program.arguments())) {
-        const std::optional<int> code =
-            tools::checkRemote(program.arguments(), [](int verdict, const QString& step,
-                                                       const QString& what, const QString& fix) {
-                report(Verdict(verdict), step, what, fix);
-            });
+        const std::optional<int> code = tools::checkRemote(program.arguments(), report);
         return code ? *code : program.usageError();
     }
     const std::optional<Options> options = parse(program.arguments());

@@ -10,7 +10,7 @@
 void checkEventLog(const DisplaySettings& display, TData1& data, const QString& user,
                    int timeoutSeconds, const EventLogReport& report) {
     if (!display.eventLog.value_or(false)) {
-        report(EventLogVerdict::Ok,
+        report(tools::Verdict::Ok,
                QStringLiteral("off ([Display] EventLog is not 1): the wall does not read "
                               "verdane.eventlog"),
                {});
@@ -20,7 +20,7 @@ void checkEventLog(const DisplaySettings& display, TData1& data, const QString& 
     log.refresh();
     if (!log.query().waitForOutcome(timeoutSeconds * 1000 + 2000)) {
         log.giveUp();
-        report(EventLogVerdict::Warning,
+        report(tools::Verdict::Warning,
                QStringLiteral("verdane.eventlog: no answer from the database within %1 s")
                    .arg(timeoutSeconds),
                QStringLiteral("the overview will say the database is unreachable; "
@@ -32,18 +32,18 @@ void checkEventLog(const DisplaySettings& display, TData1& data, const QString& 
     case EventLogProblem::None:
         break;
     case EventLogProblem::MissingTable:
-        report(EventLogVerdict::Warning,
+        report(tools::Verdict::Warning,
                QStringLiteral("the table verdane.eventlog does not exist: ") + error,
                QStringLiteral("create it (README, \"Event log\"), or set [Display] EventLog=0"));
         return;
     case EventLogProblem::NotAllowed:
-        report(EventLogVerdict::Warning,
+        report(tools::Verdict::Warning,
                QStringLiteral("the user may not read verdane.eventlog: ") + error,
                QStringLiteral("GRANT SELECT ON verdane.eventlog TO USER %1").arg(user));
         return;
     case EventLogProblem::Unreachable:
     case EventLogProblem::Other:
-        report(EventLogVerdict::Warning,
+        report(tools::Verdict::Warning,
                QStringLiteral("the query of verdane.eventlog failed: ") + error,
                QStringLiteral("run it by hand as the wall's user to see why"));
         return;
@@ -55,9 +55,9 @@ void checkEventLog(const DisplaySettings& display, TData1& data, const QString& 
     const QString read = QStringLiteral("verdane.eventlog holds %1 entries of the last seven days")
                              .arg(log.entries().size());
     if (levels.isEmpty()) {
-        report(EventLogVerdict::Warning, read + QStringLiteral("; no alert levels are configured"),
+        report(tools::Verdict::Warning, read + QStringLiteral("; no alert levels are configured"),
                QStringLiteral("name the group-205 codes of alerts in [Display] AlertLevels"));
         return;
     }
-    report(EventLogVerdict::Ok, read + QStringLiteral(", %1 of them alerts").arg(alerts), {});
+    report(tools::Verdict::Ok, read + QStringLiteral(", %1 of them alerts").arg(alerts), {});
 }

@@ -3,6 +3,8 @@
 // of the last seven days it returns.
 #pragma once
 
+#include "checkreport.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,9 +12,8 @@
 struct DisplaySettings;
 class TData1;
 
-enum class EventLogVerdict { Ok, Warning };
 using EventLogReport =
-    std::function<void(EventLogVerdict verdict, const QString& what, const QString& fix)>;
+    std::function<void(tools::Verdict verdict, const QString& what, const QString& fix)>;
 
 // Reports one line, on display settings the start takes. A log the wall cannot read is a
 // warning: the wall starts and its tabs say why they are empty.

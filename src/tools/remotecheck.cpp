@@ -17,7 +17,6 @@ namespace tools {
 
 namespace {
 
-enum { kOk = 0, kWarn = 1, kFail = 2 };
 constexpr int kTimeoutMs = 10000;
 
 struct Options {
@@ -58,13 +57,13 @@ bool reportStatus(const QJsonObject& s, const ReportLine& report) {
     bool started = false;
     if (state == QLatin1String("started")) {
         started = true;
-        report(kOk, QStringLiteral("state"),
+        report(Verdict::Ok, QStringLiteral("state"),
                QStringLiteral("started in %1, up %2")
                    .arg(seconds(start["duration_seconds"].toDouble()),
                         seconds(s["uptime_seconds"].toDouble())),
                {});
     } else if (state == QLatin1String("waiting to reconnect")) {
-        report(kWarn, QStringLiteral("state"),
+        report(Verdict::Warning, QStringLiteral("state"),
                QStringLiteral("waiting to reconnect: attempt %1 failed, attempt %2 at %3 (in %4)")
                    .arg(attempt)
                    .arg(attempt + 1)
@@ -72,20 +71,20 @@ bool reportStatus(const QJsonObject& s, const ReportLine& report) {
                         seconds(start["next_attempt_in_seconds"].toDouble())),
                QStringLiteral("the database cannot be reached; the wall tries again by itself"));
     } else if (state == QLatin1String("failed")) {
-        report(kFail, QStringLiteral("state"),
+        report(Verdict::Failed, QStringLiteral("state"),
                QStringLiteral("failed: ") + start["message"].toString(),
                QStringLiteral("run verdane-check SITE-CODE on the wall, as its user"));
     } else {
-        report(kWarn, QStringLiteral("state"),
+        report(Verdict::Warning, QStringLiteral("state"),
                attempt > 0 ? QStringLiteral("%1 (attempt %2)").arg(state).arg(attempt) : state,
                QStringLiteral("the start is under way; ask again in a minute"));
     }
     const QJsonObject db = s["database"].toObject();
     const QString lastError = db["last_error"].toString();
     if (db["connected"].toBool())
-        report(kOk, QStringLiteral("database"), QStringLiteral("connected"), {});
+        report(Verdict::Ok, QStringLiteral("database"), QStringLiteral("connected"), {});
     else
-        report(started ? kFail : kWarn, QStringLiteral("database"),
+        report(started ? Verdict::Failed : Verdict::Warning, QStringLiteral("database"),
                lastError.isEmpty() ? QStringLiteral("not connected")
                                    : QStringLiteral("not connected; last error: ") + lastError,
                {});
@@ -93,7 +92,7 @@ bool reportStatus(const QJsonObject& s, const ReportLine& report) {
     const QJsonObject section = s["section"].toObject();
     const QJsonObject saver = s["screensaver"].toObject();
     report(
-        kOk, QStringLiteral("screen"),
+        Verdict::Ok, QStringLiteral("screen"),
         QStringLiteral("%1 %2 x %3 at scale %4, showing %5 (section %6); screensaver %7, %8")
             .arg(screen["name"].toString())
             .arg(screen["width"].toInt())
@@ -104,18 +103,19 @@ bool reportStatus(const QJsonObject& s, const ReportLine& report) {
             .arg(saver["enabled"].toBool() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
                  saver["on"].toBool() ? QStringLiteral("touring") : QStringLiteral("off")),
         {});
-    report(kOk, QStringLiteral("memory"),
+    report(Verdict::Ok, QStringLiteral("memory"),
            QStringLiteral("%1 MB resident, %2 frames shown")
                .arg(s["resident_memory_bytes"].toDouble() / (1 << 20), 0, 'f', 1)
                .arg(qint64(s["frames"].toDouble())),
            {});
     const QJsonObject log = s["event_log"].toObject();
     if (!log["on"].toBool())
-        report(kOk, QStringLiteral("event log"), QStringLiteral("off"), {});
+        report(Verdict::Ok, QStringLiteral("event log"), QStringLiteral("off"), {});
     else if (log["rows_age_seconds"].isNull())
-        report(kWarn, QStringLiteral("event log"), QStringLiteral("on, no rows yet"), {});
+        report(Verdict::Warning, QStringLiteral("event log"), QStringLiteral("on, no rows yet"),
+               {});
     else
-        report(kOk, QStringLiteral("event log"),
+        report(Verdict::Ok, QStringLiteral("event log"),
                QStringLiteral("newest row %1 old").arg(seconds(log["rows_age_seconds"].toDouble())),
                {});
     return started;
@@ -139,7 +139,7 @@ std::optional<int> checkRemote(const QStringList& arguments, const ReportLine& r
         QString reason;
         if (!os::openRegularFile(file, reason)) {
             report(
-                kFail, QStringLiteral("remote"),
+                Verdict::Failed, QStringLiteral("remote"),
                 QStringLiteral("cannot read the token file %1: %2").arg(options->tokenFile, reason),
                 QStringLiteral("give the file named by the wall's [Remote] TokenFile"));
             return 1;
@@ -158,19 +158,19 @@ std::optional<int> checkRemote(const QStringList& arguments, const ReportLine& r
     reply->deleteLater();
     if (http == 401) {
         if (options->tokenFile.isEmpty())
-            report(kFail, QStringLiteral("remote"),
+            report(Verdict::Failed, QStringLiteral("remote"),
                    QStringLiteral("%1 refused the request without the wall's token").arg(where),
                    QStringLiteral("give the file of the wall's [Remote] TokenFile with "
                                   "--token-file"));
         else
-            report(kFail, QStringLiteral("remote"),
+            report(Verdict::Failed, QStringLiteral("remote"),
                    QStringLiteral("%1 refused the token in %2").arg(where, options->tokenFile),
                    QStringLiteral("give the file that the wall's [Remote] TokenFile names, or "
                                   "copy that file here again"));
         return 1;
     }
     if (http != 200) {
-        report(kFail, QStringLiteral("remote"),
+        report(Verdict::Failed, QStringLiteral("remote"),
                http ? QStringLiteral("%1 answered HTTP %2").arg(where).arg(http)
                     : QStringLiteral("no answer from %1: %2").arg(where, error),
                QStringLiteral("check that the wall runs with [Remote] Listen= on this address "
@@ -180,13 +180,13 @@ std::optional<int> checkRemote(const QStringList& arguments, const ReportLine& r
     QJsonParseError parseError;
     const QJsonObject status = QJsonDocument::fromJson(body, &parseError).object();
     if (parseError.error != QJsonParseError::NoError || !status.contains("start")) {
-        report(kFail, QStringLiteral("remote"),
+        report(Verdict::Failed, QStringLiteral("remote"),
                QStringLiteral("%1 did not answer with a wall's status").arg(where),
                QStringLiteral("give the wall's address, such as http://127.0.0.1:9180"));
         return 1;
     }
     const QJsonObject site = status["site"].toObject();
-    report(kOk, QStringLiteral("remote"),
+    report(Verdict::Ok, QStringLiteral("remote"),
            QStringLiteral("%1 answers: verdane %2, site %3 (%4)")
                .arg(where, status["version"].toString(), site["code"].toString(),
                     site["display_name"].toString()),

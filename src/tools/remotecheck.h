@@ -2,18 +2,14 @@
 // the check's own lines, one per part of the status.
 #pragma once
 
+#include "checkreport.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace tools {
-
-// One line of the check's report: `verdict` 0 ok, 1 warn, 2 FAIL; the step, what was found and
-// what to do about it.
-using ReportLine =
-    std::function<void(int verdict, const QString& step, const QString& what, const QString& fix)>;
 
 // True when the arguments ask for the remote check (they hold --remote).
 bool asksRemoteCheck(const QStringList& arguments);
