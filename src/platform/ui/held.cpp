@@ -23,7 +23,9 @@ constexpr std::uint64_t kHeldMs = 3000;
 const HeldWhileDrawn* g_firstListed = nullptr;
 
 // Small images live among the other small blocks of the heap, which frees whole pages only when
-// asked: past this much released, the pages they leave empty go back to the system.
+// asked: past this much released in motion, and whenever a view comes to rest, the pages they
+// leave empty go back to the system. A zoom releases a little in many of its frames and takes as
+// much again in the next; a view at rest releases once and then holds what it shows for minutes.
 constexpr qsizetype kTrimAfterBytes = 256 * 1024;
 
 } // namespace
@@ -64,18 +66,20 @@ void HeldWhileDrawn::releaseUnused(const Window& window) {
     const std::uint64_t heldFrom = frame > kHeldFrames ? frame - kHeldFrames : 0;
     const std::uint64_t now = rtl::clock().tickCount();
     static qsizetype released = 0;
+    bool atRest = false; // something released because it was not drawn for seconds
     for (const HeldWhileDrawn* h = g_firstListed; h;) {
         const HeldWhileDrawn* next = h->m_next;
         if (h->m_window == &window) {
             const bool idle = now - h->m_drawnAt >= kHeldMs;
             const Released r = h->releaseDrawnBefore(idle ? frame + 1 : heldFrom);
             released += r.bytes;
+            atRest |= idle && r.bytes > 0;
             if (!r.holding)
                 h->delist();
         }
         h = next;
     }
-    if (released >= kTrimAfterBytes) {
+    if (released >= kTrimAfterBytes || atRest) {
         os::returnFreedMemory();
         released = 0;
     }

@@ -114,6 +114,45 @@ TEST_F(TextBlockTest, TextNotDrawnForSecondsReleasesItsImagesAfterFewFrames) {
     EXPECT_EQ(ui::HeldWhileDrawn::bytesHeld(), both);
 }
 
+// Images given back at rest return their pages to the system at once, however few: a view at
+// rest keeps what it shows for minutes, and a tour's screens left behind must not stay resident
+// as freed blocks inside the heap. Read from the resident memory after the allocator's trim.
+TEST_F(TextBlockTest, ImagesReleasedAtRestGiveTheirPagesBackByTheResidentMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
+#endif
+    // Four images of some 50 KB each, below the amount a zoom's releases wait for.
+    std::vector<ui::Label*> large;
+    for (int i = 0; i < 4; ++i) {
+        auto& label = whiteLabel(qPrintable(QStringLiteral("large%1").arg(i)), 5, 5, 190, 90);
+        ui::TextSettings s = label.textSettings();
+        s.size = 60;
+        label.setTextSettings(s);
+        label.setText(QStringLiteral("WWW%1").arg(i));
+        large.push_back(&label);
+    }
+    auto& ticking = whiteLabel("ticking", 5, 5, 20, 10);
+    paintTwice(form);
+    const qsizetype held = ui::HeldWhileDrawn::bytesHeld();
+    ASSERT_GT(held, 150 * 1024);
+    ASSERT_LT(held, 256 * 1024);
+    // Taken after the images, so that what they leave is inside the heap, not at its top.
+    std::vector<char> after(4096, 1);
+    const auto before = qint64(os::residentMemoryBytes());
+
+    for (ui::Label* label : large)
+        label->setVisible(false);
+    for (int second = 0; second < 4; ++second) {
+        time.clock.advance(1000);
+        ticking.setText(QString::number(second));
+        app.processMessages();
+    }
+    ASSERT_LT(ui::HeldWhileDrawn::bytesHeld(), held / 4);
+    EXPECT_LT(qint64(os::residentMemoryBytes()), before - 100 * 1024)
+        << "the released images' pages are still resident";
+    EXPECT_EQ(after.back(), 1);
+}
+
 // A label whose text alone changes, again and again, is drawn over the pixels kept from under
 // it, without a walk of the tree, where nothing else paints there; every frame equals a whole
 // paint of the same tree, whatever changes under, over or beside it between its changes.
