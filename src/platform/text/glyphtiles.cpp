@@ -275,8 +275,9 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
 }
 
 bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
-                          const QTransform& transform, const QGlyphRun& run, const QColor& color,
-                          QImage& canvas, const QRect& canvasArea, QRect& written) {
+                          std::optional<QRgb> under, const QTransform& transform,
+                          const QGlyphRun& run, const QColor& color, QImage& canvas,
+                          const QRect& canvasArea, QRect& written) {
     const QImage::Format format = image.format();
     Placed placed;
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
@@ -301,8 +302,8 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
     if (first == boxes.end())
         return true;
     const QPoint corner = first->topLeft() + offset;
-    const QRgb background = pixelRow(std::as_const(image), corner.y())[corner.x()];
-    if (!std::all_of(boxes.begin(), boxes.end(), [&](const QRect& b) {
+    const QRgb background = under ? *under : pixelRow(std::as_const(image), corner.y())[corner.x()];
+    if (!under && !std::all_of(boxes.begin(), boxes.end(), [&](const QRect& b) {
             return b.isEmpty() || allPixelsAre(image, b.translated(offset), background);
         }))
         return false;

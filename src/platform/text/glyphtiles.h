@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -58,11 +59,12 @@ public:
     // pixels onto them would leave them. Missing tiles are drawn in `canvasArea` of `canvas`,
     // which is cleared first then. False, with nothing drawn into `image`, where draw() would be
     // false, the boxes of two glyphs' ink meet, any ink falls outside the pixels of `image` in
-    // `within`, or the pixels under the ink are not all of one colour.
+    // `within`, or the pixels under the ink are not all of one colour. `under`, where given, is
+    // that colour, known to the caller for every pixel in `within`, and they are not read.
     // `written`: the bounds of the pixels of `image` written.
     bool drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
-                  const QTransform& transform, const QGlyphRun& run, const QColor& color,
-                  QImage& canvas, const QRect& canvasArea, QRect& written);
+                  std::optional<QRgb> under, const QTransform& transform, const QGlyphRun& run,
+                  const QColor& color, QImage& canvas, const QRect& canvasArea, QRect& written);
     // Memory held, in bytes.
     qsizetype bytes() const;
     // Glyphs drawn alone to learn their tiles.

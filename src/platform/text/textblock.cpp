@@ -92,6 +92,7 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
     if (!m_valid || s.family != o.family || s.size != o.size || s.bold != o.bold ||
         s.italic != o.italic) {
         m_font = makeFont(s);
+        m_composer = nullptr;
     }
     m_text = text;
     m_settings = s;
@@ -102,9 +103,14 @@ void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWid
     // texts were shaped into, checked against real shaping in its first lines and now and then.
     constexpr std::uint32_t kCheckedLines = 2;
     m_hasLine = false;
-    if (m_changed && !s.wordWrap && room)
-        m_hasLine =
-            room->composer(m_font).line(text, s.horizontal, m_lines < kCheckedLines, m_line);
+    if (m_changed && !s.wordWrap && room) {
+        // Found by the font's key, which is written out afresh each time it is asked for.
+        if (!m_composer || m_composerRoom != room) {
+            m_composer = &room->composer(m_font);
+            m_composerRoom = room;
+        }
+        m_hasLine = m_composer->line(text, s.horizontal, m_lines < kCheckedLines, m_line);
+    }
     if (m_hasLine)
         ++m_lines;
     else
@@ -393,7 +399,7 @@ bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const 
     QImage* canvas = room.scratchFor(pixels.size());
     const QPoint corner = whole.toPoint() - QPoint(1, 1);
     QRect written;
-    if (!canvas || !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip,
+    if (!canvas || !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip, direct.under,
                                       glyphTransform(sx, sy, fraction), m_line.run,
                                       m_settings.color, *canvas, pixels, written))
         return false;

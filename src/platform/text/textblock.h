@@ -131,7 +131,9 @@ private:
     mutable ShapedLine m_line;
     mutable bool m_hasLine = false;
     mutable bool m_staticPending = false;
-    mutable std::uint32_t m_lines = 0; // lines this block took from its composer
+    mutable std::uint32_t m_lines = 0;           // lines this block took from its composer
+    mutable GlyphComposer* m_composer = nullptr; // of m_font, in m_composerRoom
+    mutable const TextRoom* m_composerRoom = nullptr;
     // The glyphs of its lines drawn once changed, while it keeps changing.
     mutable std::shared_ptr<GlyphTiles> m_tiles;
     mutable std::uint64_t m_tilesFrame = 0; // the window's frame they were last drawn in

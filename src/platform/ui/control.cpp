@@ -419,7 +419,7 @@ void Control::paintOnly(QPainter& painter, const PaintPass& pass, float opacity)
     if (pass.direct && opacity >= 1.0f && world.type() <= QTransform::TxScale) {
         const QRectF clip =
             painter.hasClipping() ? painter.clipBoundingRect() & localRect() : localRect();
-        if (paintDirect({pass.direct, pixelsWithin(world, clip), world}))
+        if (paintDirect({pass.direct, pixelsWithin(world, clip), world, pass.directUnder}))
             return;
     }
     paintCovered(painter, {});

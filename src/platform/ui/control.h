@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "opaqueregion.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,23 +41,26 @@ protected:
 // The window's own image of device pixels, for a control repainted in place straight into it,
 // without a painter: the pixels all the clips over the control let through (its own rectangle's
 // among them), and the transform from the control's coordinates to the image's, a scale and a
-// translation.
+// translation; and the one colour all those pixels have, where the window knows it.
 struct DirectPixels {
     QImage* image = nullptr;
     QRect clip;
     QTransform world;
+    std::optional<QRgb> under;
 };
 
 // What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
 // paint, everything, with no culling and no occlusion (the reference for the incremental path);
 // or, with `only`, that control alone, repainted in place, with what its ancestors apply to it,
-// written straight into `direct` where that is the window's image and it can be.
+// written straight into `direct` where that is the window's image and it can be, over pixels
+// all of the colour `directUnder` where that is known.
 struct PaintPass {
     QRectF damage;
     bool whole = false;
     PaintObserver* observer = nullptr;
     const Control* only = nullptr;
     QImage* direct = nullptr;
+    std::optional<QRgb> directUnder;
 };
 
 // Whether windows paint every frame whole: the reference that the incremental path must match,

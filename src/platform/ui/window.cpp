@@ -188,7 +188,8 @@ void Window::renderTree(QPainter& p, QImage* device) {
     if (!m_walk.isEmpty()) {
         auto paintArea = [&](const QRect& area, PaintObserver* observer) {
             p.setTransform(toDevice);
-            m_form.paintTree(p, {QRectF(area), false, observer, nullptr, nullptr}, toDevice, 1.0f);
+            m_form.paintTree(p, {QRectF(area), false, observer, nullptr, nullptr, {}}, toDevice,
+                             1.0f);
             p.resetTransform();
         };
         if (m_walk.rectCount() <= kMaxPasses) {
@@ -288,9 +289,10 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
         }
         painter.setClipRect(k.pixels);
         painter.setTransform(toDevice);
-        m_form.paintTree(painter,
-                         {QRectF(k.pixels), false, nullptr, k.control, direct ? device : nullptr},
-                         toDevice, 1.0f);
+        m_form.paintTree(
+            painter,
+            {QRectF(k.pixels), false, nullptr, k.control, direct ? device : nullptr, k.colour},
+            toDevice, 1.0f);
         painter.resetTransform();
     }
 }
@@ -304,7 +306,7 @@ void Window::renderFrameAgain(QPainter& painter) const {
 void Window::renderWhole(QPainter& painter) const {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     painter.setTransform(toDevice);
-    m_form.paintTree(painter, {QRectF(), true}, toDevice, 1.0f);
+    m_form.paintTree(painter, {QRectF(), true, nullptr, nullptr, nullptr, {}}, toDevice, 1.0f);
     painter.resetTransform();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,10 +55,10 @@ bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
 }
 
 // The same line from tiles drawn over `under` at `offset`, writing pixels `within` it only (all
-// of them when null); false when the tiles leave it to the painter. No pixel outside the bounds
-// it tells of changes.
+// of them when null), told the one colour under it or not; false when the tiles leave it to the
+// painter. No pixel outside the bounds it tells of changes.
 bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, const QColor& color,
-               QImage& under, QPoint offset, QRect within = {}) {
+               QImage& under, QPoint offset, QRect within = {}, std::optional<QRgb> told = {}) {
     const QSize size(int(std::ceil(line.size.width() * scale)) + 2,
                      int(std::ceil(line.size.height() * scale)) + 2);
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
@@ -66,7 +67,7 @@ bool tiledOver(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
     QRect written;
     const QImage before = under;
     const bool drawn =
-        tiles.drawOver(under, offset, pixels, within.isNull() ? under.rect() : within,
+        tiles.drawOver(under, offset, pixels, within.isNull() ? under.rect() : within, told,
                        QTransform::fromTranslate(1, 1).scale(scale, scale), line.run, color, canvas,
                        pixels, written);
     QImage outside = under;
@@ -260,15 +261,22 @@ TEST_F(GlyphTilesTest, LinesDrawnOverOneColourAreThePaintersCopyOfThem) {
             for (const auto& [format, colour] : backgrounds) {
                 QImage under(400, 160, format);
                 under.fill(colour);
+                const QRgb pixel = reinterpret_cast<const QRgb*>(under.constScanLine(0))[0];
                 for (const ui::ShapedLine& line : lines) {
-                    const std::string text = texts[std::size_t(&line - lines.data())].toStdString();
-                    const QPoint offset(7 + int(&line - lines.data()) % 5, 11);
+                    const auto index = std::size_t(&line - lines.data());
+                    const std::string text = texts[index].toStdString();
+                    const QPoint offset(7 + int(index) % 5, 11);
+                    // Every other line is told the colour under it, as a repaint in place over
+                    // pixels of one colour tells it.
+                    const std::optional<QRgb> told =
+                        index % 2 ? std::optional<QRgb>(pixel) : std::nullopt;
                     // Writing within the ink's own bounds, as a label shorter than its line
                     // lets it.
                     const QRect ink = inkOf(paintedLine(line, scale, color)).translated(offset);
                     for (const QRect& within : {QRect(), ink}) {
                         QImage over = under;
-                        ASSERT_TRUE(tiledOver(tiles, line, scale, color, over, offset, within))
+                        ASSERT_TRUE(
+                            tiledOver(tiles, line, scale, color, over, offset, within, told))
                             << text << " at scale " << scale;
                         ASSERT_EQ(over, paintedOver(line, scale, color, under, offset))
                             << text << " at scale " << scale << ", format " << format;
