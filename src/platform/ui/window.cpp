@@ -204,7 +204,7 @@ void Window::renderTree(QPainter& p, QImage* device) {
         }
     }
     m_keptDevice = nullptr;
-    std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.under.isNull(); });
+    std::erase_if(m_kept, [](const Kept& k) { return k.taking && k.spoilt; });
     for (Kept& k : m_kept)
         k.taking = false;
     repaintOverKept(p, device && device->devicePixelRatio() == 1.0 ? device : nullptr);
@@ -228,23 +228,32 @@ std::optional<QRgb> oneColour(const QImage& image) {
 
 } // namespace
 
+qsizetype Window::keptBytes() const {
+    qsizetype bytes = 0;
+    for (const Kept& k : m_kept)
+        bytes += k.under.sizeInBytes();
+    return bytes;
+}
+
 // Pixels kept in this walk lie inside its rectangle, which it alone paints in this frame.
 void Window::reached(const Control& control, const QRectF& frame) {
     const QRectF reach = frame.adjusted(-m_scale, -m_scale, m_scale, m_scale) & m_passArea;
     for (Kept& k : m_kept)
         if (k.taking && k.control != &control && reach.intersects(QRectF(k.pixels)))
-            k.under = QImage();
+            k.spoilt = true;
     if (std::find(m_toKeep.begin(), m_toKeep.end(), &control) == m_toKeep.end())
         return;
     const QRect pixels = damagePixels(control.windowRect());
-    qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
-    for (const Kept& k : m_kept)
-        bytes += k.under.sizeInBytes();
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4 + keptBytes();
     if (!m_passArea.contains(QRectF(pixels)) || bytes > kKeptBytes)
         return;
     QImage under = m_keptDevice->copy(pixels);
     const std::optional<QRgb> colour = oneColour(under);
-    m_kept.push_back({&control, pixels, std::move(under), m_frames, true, false, colour});
+    // A control over one colour (a clock on its tile) keeps no copy: at 3840 x 2160 a few
+    // clocks' would hold most of a megabyte.
+    if (colour && qAlpha(*colour) == 255)
+        under = QImage();
+    m_kept.push_back({&control, pixels, std::move(under), m_frames, true, false, false, colour});
 }
 
 // The kept pixels put back, then the control drawn over them by a walk of the tree that paints
@@ -284,7 +293,10 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
         } else {
             painter.setClipRect(k.pixels);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
+            if (k.under.isNull())
+                painter.fillRect(back, QColor::fromRgb(*k.colour));
+            else
+                painter.drawImage(back.topLeft(), k.under, back.translated(-k.pixels.topLeft()));
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
         painter.setClipRect(k.pixels);

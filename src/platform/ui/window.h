@@ -63,6 +63,8 @@ public:
     bool repaintingFrame() const { return m_repaintingFrame; }
     // Controls repainted over the pixels kept from under them, without a walk of the tree.
     std::uint64_t repaintsInPlace() const { return m_repaintsInPlace; }
+    // Bytes of the copies of pixels kept from under controls repainted in place.
+    qsizetype keptBytes() const;
     // What the texts drawn in this window are drawn from, and how.
     TextRoom& textRoom() { return m_text; }
 
@@ -113,12 +115,14 @@ private:
     // pixels a control repainted in place is drawn over.
     struct Kept {
         const Control* control = nullptr;
-        QRect pixels;           // device pixels of its damage
-        QImage under;           // null once something painted over it in the walk that took it
+        QRect pixels; // device pixels of its damage
+        // Their copy; null where they are all of one opaque colour, which `colour` then holds.
+        QImage under;
         std::uint64_t used = 0; // the frame that last drew it or over it
         bool taking = false;    // taken in the walk of this frame
         bool over = false;      // drawn over in this frame
-        // The one colour of all of `under`, where it has one: put back without reading it.
+        bool spoilt = false;    // something painted over it in the walk that took it
+        // The one colour of all of the pixels, where they have one: put back without reading.
         std::optional<QRgb> colour;
     };
     std::vector<Kept> m_kept;

@@ -204,6 +204,28 @@ TEST_F(TextBlockTest, TextRepaintedInPlaceEqualsAWholePaint) {
         }
         EXPECT_EQ(window.repaintsInPlace() > before, scene.inPlace) << scene.scene;
     }
+    EXPECT_GT(window.keptBytes(), 0) << "no copy of the red and grey under it";
+}
+
+// A text repainted in place over pixels all of one colour (a clock on its tile) keeps no copy of
+// them, and equals a whole paint.
+TEST_F(TextBlockTest, TextRepaintedInPlaceOverOneColourKeepsNoCopyOfIt) {
+    auto& tile = form.add<ui::Rectangle>("tile");
+    tile.setBounds(5, 5, 190, 90);
+    tile.setFill(QColor(0x2f, 0x5e, 0x3a));
+    tile.setStroke(Qt::transparent, 0);
+    auto& ticking = whiteLabel("ticking", 15.25f, 20.5f, 170, 60);
+    ui::TextSettings s = ticking.textSettings();
+    s.size = 36;
+    ticking.setTextSettings(s);
+    const auto before = window.repaintsInPlace();
+    for (int tick = 0; tick < 5; ++tick) {
+        ticking.setText(QStringLiteral("12:%1").arg(tick, 2, 10, QLatin1Char('0')));
+        app.processMessages();
+        EXPECT_EQ(window.image(), window.paintedWhole()) << "tick " << tick;
+    }
+    EXPECT_GT(window.repaintsInPlace(), before);
+    EXPECT_EQ(window.keptBytes(), 0);
 }
 
 TEST_F(TextBlockTest, ScaledLabelDrawsItsTextEnlarged) {
