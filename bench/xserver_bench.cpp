@@ -1,8 +1,9 @@
 // Resident memory and idle CPU of the real program on an X server, seen from outside through
-// /proc, beside a bare Qt window of the same size measured in the same run (baseline_window).
-// The baseline: its memory once its window is shown, its CPU over IDLE seconds of repainting
-// one label a second, its memory again. Then the real program on a demo folder: its memory once
-// the start has finished (the overview shown, both clocks running), its CPU over IDLE seconds of
+// /proc, beside a bare Qt window of the same size (baseline_window) that runs on the same X
+// server from before the program starts to the end, repainting one label a second, and is
+// measured in the same seconds as the program each time: a machine whose speed moves from one
+// minute to the next moves both alike. The real program on a demo folder: its memory once the
+// start has finished (the overview shown, both clocks running), its CPU over IDLE seconds of
 // that overview and its memory again; then, after the start's inactivity countdown has run out,
 // "Start Screensaver" clicked on the overview's "Quick Actions" tab and its memory once a whole
 // tour cycle (fifteen modules, each followed by the overview, ten seconds apiece) has been shown;
@@ -117,19 +118,28 @@ Ran ranBetween(qint64 pid, const Runtimes& before, const Runtimes& after) {
     return ran;
 }
 
-// Percent of one core over `seconds` of the process left alone.
-Ran idleOf(qint64 pid, int seconds) {
-    const Runtimes before = runtimesOf(pid);
+// Percent of one core over the same `seconds` of the program and the baseline left alone.
+struct Idle {
+    Ran program, baseline;
+};
+
+Idle idleOf(qint64 program, qint64 baseline, int seconds) {
+    const Runtimes programBefore = runtimesOf(program);
+    const Runtimes baselineBefore = runtimesOf(baseline);
     const double start = realSeconds();
     QThread::sleep(seconds);
     const double spent = realSeconds() - start;
-    const Ran ran = ranBetween(pid, before, runtimesOf(pid));
-    return {100.0 * ran.all / spent, 100.0 * ran.main / spent};
+    const Ran p = ranBetween(program, programBefore, runtimesOf(program));
+    const Ran b = ranBetween(baseline, baselineBefore, runtimesOf(baseline));
+    return {{100.0 * p.all / spent, 100.0 * p.main / spent},
+            {100.0 * b.all / spent, 100.0 * b.main / spent}};
 }
 
-void printIdle(const char* who, const char* what, int seconds, const Ran& i) {
-    std::printf("%s, %s, %d s: %.4f %% of one core (main thread %.4f %%)\n", who, what, seconds,
-                i.all, i.main);
+void printIdle(const char* what, int seconds, const Idle& i) {
+    std::printf("verdane, %s, %d s: %.4f %% of one core (main thread %.4f %%); baseline, one label "
+                "a second, the same seconds: %.4f %% (main thread %.4f %%); ratio %.2f\n",
+                what, seconds, i.program.all, i.program.main, i.baseline.all, i.baseline.main,
+                i.program.all / i.baseline.all);
 }
 
 class Child {
@@ -214,29 +224,23 @@ ClickPoints clickPoints() {
     return points;
 }
 
-void printComparison(const char* when, const Memory& program, const Memory& baseline) {
-    std::printf("%s: VmRSS %.1f MB against the baseline's %.1f MB: %+.1f MB, ratio %.2f; Pss "
-                "%+.1f MB, ratio %.2f\n",
-                when, program.rss, baseline.rss, program.rss - baseline.rss,
-                program.rss / baseline.rss, program.pss - baseline.pss, program.pss / baseline.pss);
-}
-
 int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString& baseline,
         const QString& folder) {
     const ClickPoints points = clickPoints();
 
-    Memory baseStart, baseEnd;
-    Ran baseIdle;
-    {
-        Child bare(baseline, {}, folder);
-        bare.waitUntil(kSettleMs);
-        baseStart = memoryOf(bare.pid());
-        printMemory("baseline", "window shown", baseStart);
-        baseIdle = idleOf(bare.pid(), idleSeconds);
-        printIdle("baseline", "one label a second", idleSeconds, baseIdle);
-        baseEnd = memoryOf(bare.pid());
-        printMemory("baseline", "at the end", baseEnd);
-    }
+    // Shown first, so that the program's full-screen window lies over it and takes the clicks.
+    Child bare(baseline, {}, folder);
+    bare.waitUntil(kSettleMs);
+    printMemory("baseline", "window shown", memoryOf(bare.pid()));
+    // Both read at the same moment: the baseline's file pages move with what the machine has
+    // read lately, as the program's do.
+    auto compare = [&](const char* when, qint64 program) {
+        const Memory p = memoryOf(program), b = memoryOf(bare.pid());
+        printMemory("verdane", when, p);
+        std::printf("%s: VmRSS %.1f MB against the baseline's %.1f MB: %+.1f MB, ratio %.2f; Pss "
+                    "%+.1f MB, ratio %.2f\n",
+                    when, p.rss, b.rss, p.rss - b.rss, p.rss / b.rss, p.pss - b.pss, p.pss / b.pss);
+    };
 
     // A folder used before already records a start: this one's is the next "Finished=".
     const QByteArray finishedBefore = finishedLine(folder);
@@ -252,17 +256,15 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     }
     std::printf("verdane: start finished %.1f s after launch\n", realSeconds() - launched);
     QThread::msleep(kSettleMs);
-    const Memory afterStart = memoryOf(program.pid());
-    printMemory("verdane", "after the start", afterStart);
-    const Ran idle = idleOf(program.pid(), idleSeconds);
-    printIdle("verdane", "overview, both clocks", idleSeconds, idle);
-    const Memory afterStartIdle = memoryOf(program.pid());
-    printMemory("verdane", "after the start and the idle stretch", afterStartIdle);
+    compare("after the start", program.pid());
+    const Idle idle = idleOf(program.pid(), bare.pid(), idleSeconds);
+    printIdle("overview, both clocks", idleSeconds, idle);
+    compare("after the start and the idle stretch", program.pid());
     if (cycleSeconds == 0) {
-        printComparison("after the start", afterStart, baseStart);
         std::printf("idle: %.4f %% against the baseline's %.4f %% of one core: ratio %.2f, "
                     "difference %.4f %% (target: ratio <= 1.3)\n",
-                    idle.all, baseIdle.all, idle.all / baseIdle.all, idle.all - baseIdle.all);
+                    idle.program.all, idle.baseline.all, idle.program.all / idle.baseline.all,
+                    idle.program.all - idle.baseline.all);
         return 0;
     }
 
@@ -275,25 +277,20 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
     const double tourCpu = ranBetween(program.pid(), tourStart, runtimesOf(program.pid())).all;
     std::printf("verdane: cpu over the %d s of the tour %.2f s\n", cycleSeconds, tourCpu);
     // The tour zooms 30 times; a click that missed leaves only the clocks' cost.
-    if (tourCpu < 5 * idle.all / 100 * cycleSeconds)
+    if (tourCpu < 5 * idle.program.all / 100 * cycleSeconds)
         fail(QStringLiteral("the tour did not run: no more cpu than idle"));
-    const Memory afterCycle = memoryOf(program.pid());
-    printMemory("verdane", "after a tour cycle", afterCycle);
+    compare("after a tour cycle", program.pid());
     // The tour ended its cycle on the overview; a touch there stops it where it is.
     xdotoolClick(points.ownButton);
-    const Ran idleAfter = idleOf(program.pid(), idleSeconds);
-    printIdle("verdane", "overview after the tour, both clocks", idleSeconds, idleAfter);
-    const Memory afterCycleIdle = memoryOf(program.pid());
-    printMemory("verdane", "after a tour cycle and the idle stretch", afterCycleIdle);
-
-    printComparison("after the start", afterStart, baseStart);
-    printComparison("after the start and the idle stretch", afterStartIdle, baseEnd);
-    printComparison("after a tour cycle", afterCycle, baseEnd);
-    printComparison("after a tour cycle and the idle stretch", afterCycleIdle, baseEnd);
-    std::printf("idle: %.4f %% and %.4f %% (after the tour) against the baseline's %.4f %% of one "
-                "core: ratios %.2f and %.2f (target: ratio <= 1.3)\n",
-                idle.all, idleAfter.all, baseIdle.all, idle.all / baseIdle.all,
-                idleAfter.all / baseIdle.all);
+    const Idle idleAfter = idleOf(program.pid(), bare.pid(), idleSeconds);
+    printIdle("overview after the tour, both clocks", idleSeconds, idleAfter);
+    compare("after a tour cycle and the idle stretch", program.pid());
+    std::printf("idle: %.4f %% and %.4f %% (after the tour) against the baseline's %.4f %% and "
+                "%.4f %% of one core in the same seconds: ratios %.2f and %.2f (target: ratio "
+                "<= 1.3)\n",
+                idle.program.all, idleAfter.program.all, idle.baseline.all, idleAfter.baseline.all,
+                idle.program.all / idle.baseline.all,
+                idleAfter.program.all / idleAfter.baseline.all);
     return 0;
 }
 
