@@ -12,7 +12,8 @@
 //   xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE DEMO-FOLDER
 // A CYCLE-SECONDS of 0 stops after the first idle stretch of the program: the idle figures
 // alone, in a third of the time.
-// DISPLAY names the X server (1920 x 1080). The click points come from the same main window
+// DISPLAY names the program's X server (1920 x 1080), BASELINE_DISPLAY a second one of the same
+// size for the bare window. The click points come from the same main window
 // laid out offscreen in this process, as the real window shows it.
 #include "measure.h"
 #include "wall_fixture.h"
@@ -144,8 +145,13 @@ void printIdle(const char* what, int seconds, const Idle& i) {
 
 class Child {
 public:
-    Child(const QString& program, const QStringList& arguments, const QString& folder) {
-        m_process.setProcessEnvironment(demoEnvironment(folder));
+    // On the X server `display` names, where it is given.
+    Child(const QString& program, const QStringList& arguments, const QString& folder,
+          const QString& display = {}) {
+        QProcessEnvironment environment = demoEnvironment(folder);
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start(program, arguments);
@@ -228,8 +234,11 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
         const QString& folder) {
     const ClickPoints points = clickPoints();
 
-    // Shown first, so that the program's full-screen window lies over it and takes the clicks.
-    Child bare(baseline, {}, folder);
+    const QString bareDisplay = qEnvironmentVariable("BASELINE_DISPLAY");
+    if (bareDisplay.isEmpty() || bareDisplay == qEnvironmentVariable("DISPLAY"))
+        fail(QStringLiteral("BASELINE_DISPLAY must name a second X server of the same size: under "
+                            "the program's window the bare window is hidden and costs less"));
+    Child bare(baseline, {}, folder, bareDisplay);
     bare.waitUntil(kSettleMs);
     printMemory("baseline", "window shown", memoryOf(bare.pid()));
     // Both read at the same moment: the baseline's file pages move with what the machine has
@@ -299,8 +308,9 @@ int run(int idleSeconds, int cycleSeconds, const QString& verdane, const QString
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 6 || std::atoi(argv[1]) <= 0 || std::atoi(argv[2]) < 0) {
-        std::fprintf(stderr, "usage: xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE "
-                             "DEMO-FOLDER   (DISPLAY: an X server of 1920 x 1080)\n");
+        std::fprintf(stderr,
+                     "usage: xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE "
+                     "DEMO-FOLDER   (DISPLAY and BASELINE_DISPLAY: two X servers of one size)\n");
         return 2;
     }
     // The click points are laid out offscreen; the programs measured get the X server.
