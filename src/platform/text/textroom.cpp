@@ -7,21 +7,14 @@ namespace {
 // The largest changed text put together in the scratch image: a line of large digits at twice a
 // 1080p design's size, and some room; a larger one takes an image of its own.
 constexpr qsizetype kScratchPixels = 1024 * 256;
-
-// The painter caches the glyphs it draws only up to QT_MAX_CACHED_GLYPH_SIZE device pixels (64
-// unless set), read once, at the first text it draws; larger ones it fills from their outlines on
-// every draw, and large digits that change every second cost it several times the rest of the
-// frame at 3840 x 2160. Glyphs up to three times that size are cached; larger text is drawn at
-// rest, once, into an image of its own.
-constexpr const char* kPainterGlyphCache = "192";
 } // namespace
 
+// The painter's glyph cache keeps its own limit (QT_MAX_CACHED_GLYPH_SIZE, 64 device pixels):
+// with it raised, Qt 6.4 draws nothing of a glyph larger than 64 pixels, so large clocks and
+// titles were left blank.
 TextRoom::TextRoom()
     : m_routes(RouteSetting::fromEnvironment()),
-      m_tinted(qEnvironmentVariableIntValue("VERDANE_PAINT_DEBUG") == 1) {
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", kPainterGlyphCache);
-}
+      m_tinted(qEnvironmentVariableIntValue("VERDANE_PAINT_DEBUG") == 1) {}
 
 GlyphComposer& TextRoom::composer(const QFont& font) {
     std::unique_ptr<GlyphComposer>& composer = m_composers[font.key()];

@@ -10,6 +10,10 @@
 #include "platform/ui/rectangle.h"
 #include "platform/ui/window.h"
 
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <functional>
 #include <vector>
 
@@ -226,6 +230,63 @@ TEST_F(TextBlockTest, TextRepaintedInPlaceOverOneColourKeepsNoCopyOfIt) {
     }
     EXPECT_GT(window.repaintsInPlace(), before);
     EXPECT_EQ(window.keptBytes(), 0);
+}
+
+// Pixels of `image` within `area` that are not `background`.
+int inkIn(const QImage& image, const QRect& area, QRgb background) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += image.pixel(x, y) != background;
+    return ink;
+}
+
+class LargeTextTest : public PaintRig {
+protected:
+    LargeTextTest() : PaintRig(QSize(300, 300), 1, QRectF(0, 0, 1, 1)) {}
+};
+
+// Every glyph is drawn at each size the screens draw text at, from 720p to 3840 x 2160 (the
+// clocks' 80 units and the wall titles' 96): the painter's glyph cache drops glyphs whose
+// bearings or advance do not fit its small fields, so a cache raised too far left the large
+// clocks blank at 3840 x 2160. The ink of each glyph is measured against its outline filled.
+TEST_F(LargeTextTest, EveryGlyphIsDrawnAtEverySizeTheScreensUse) {
+    const QRgb background = window.image().pixel(150, 150);
+    auto& label = form.add<ui::Label>("large");
+    label.setBounds(0, 0, 300, 300);
+    label.setStyledSettings({});
+    const QString glyphs = QStringLiteral("0123456789:W%-");
+    int checked = 0;
+    for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Inter")}) {
+        if (!QFontDatabase::families().contains(family))
+            continue;
+        for (const float size : {53.0f, 64.0f, 80.0f, 96.0f, 107.0f, 128.0f, 160.0f, 192.0f}) {
+            ui::TextSettings s;
+            s.family = family;
+            s.size = size;
+            s.color = Qt::white;
+            label.setTextSettings(s);
+            for (const QChar glyph : glyphs) {
+                label.setText(QString(glyph));
+                app.processMessages();
+                QPainterPath outline;
+                outline.addText(QPointF(20, 20 + size), ui::makeFont(s), QString(glyph));
+                QImage filled(300, 300 + int(size), QImage::Format_RGB32);
+                filled.fill(background);
+                QPainter p(&filled);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.fillPath(outline, Qt::white);
+                p.end();
+                const int drawn = inkIn(window.image(), window.image().rect(), background);
+                const int expected = inkIn(filled, filled.rect(), background);
+                EXPECT_GT(drawn, expected * 3 / 4) << qPrintable(family) << " " << size << " px, '"
+                                                   << qPrintable(QString(glyph)) << "'";
+                ++checked;
+            }
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "neither DejaVu Sans nor Inter is installed";
 }
 
 TEST_F(TextBlockTest, ScaledLabelDrawsItsTextEnlarged) {
