@@ -247,9 +247,9 @@ protected:
 };
 
 // Every glyph is drawn at each size the screens draw text at, from 720p to 3840 x 2160 (the
-// clocks' 80 units and the wall titles' 96): the painter's glyph cache drops glyphs whose
-// bearings or advance do not fit its small fields, so a cache raised too far left the large
-// clocks blank at 3840 x 2160. The ink of each glyph is measured against its outline filled.
+// clocks' 80 units and the wall titles' 96): with the painter's glyph cache raised past its 64
+// pixels, Qt drew nothing of larger glyphs, and the clocks of a 4K wall were blank. The ink of
+// each glyph is measured against its outline filled.
 TEST_F(LargeTextTest, EveryGlyphIsDrawnAtEverySizeTheScreensUse) {
     const QRgb background = window.image().pixel(150, 150);
     auto& label = form.add<ui::Label>("large");
