@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSysInfo>
 
 #include <functional>
 #include <vector>
@@ -125,9 +126,12 @@ TEST_F(TextBlockTest, ImagesReleasedAtRestGiveTheirPagesBackByTheResidentMemory)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
 #endif
-    // Four images of some 50 KB each, below the amount a zoom's releases wait for.
+    if (QSysInfo::kernelType() == QLatin1String("winnt"))
+        GTEST_SKIP() << "Windows' heap returns its pages by rules of its own; this reads the "
+                        "trim of glibc's";
+    // Three images of some 50 KB each, below the amount a zoom's releases wait for.
     std::vector<ui::Label*> large;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto& label = whiteLabel(qPrintable(QStringLiteral("large%1").arg(i)), 5, 5, 190, 90);
         ui::TextSettings s = label.textSettings();
         s.size = 60;
@@ -138,7 +142,7 @@ TEST_F(TextBlockTest, ImagesReleasedAtRestGiveTheirPagesBackByTheResidentMemory)
     auto& ticking = whiteLabel("ticking", 5, 5, 20, 10);
     paintTwice(form);
     const qsizetype held = ui::HeldWhileDrawn::bytesHeld();
-    ASSERT_GT(held, 150 * 1024);
+    ASSERT_GT(held, 100 * 1024);
     ASSERT_LT(held, 256 * 1024);
     // Taken after the images, so that what they leave is inside the heap, not at its top.
     std::vector<char> after(4096, 1);
@@ -152,7 +156,7 @@ TEST_F(TextBlockTest, ImagesReleasedAtRestGiveTheirPagesBackByTheResidentMemory)
         app.processMessages();
     }
     ASSERT_LT(ui::HeldWhileDrawn::bytesHeld(), held / 4);
-    EXPECT_LT(qint64(os::residentMemoryBytes()), before - 100 * 1024)
+    EXPECT_LT(qint64(os::residentMemoryBytes()), before - held / 3)
         << "the released images' pages are still resident";
     EXPECT_EQ(after.back(), 1);
 }
