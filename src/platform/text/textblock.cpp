@@ -231,6 +231,17 @@ QTransform glyphTransform(qreal scaleX, qreal scaleY, QPointF fraction) {
     return QTransform::fromTranslate(1 + fraction.x(), 1 + fraction.y()).scale(scaleX, scaleY);
 }
 
+// A static text drawn by the painter into `image` through `transform`.
+void paintStatic(QImage& image, const QTransform& transform, const QStaticText& text,
+                 const QFont& font, const QColor& color) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setWorldTransform(transform);
+    p.setPen(color);
+    p.setFont(font);
+    p.drawStaticText(QPointF(0, 0), text);
+}
+
 } // namespace
 
 // One pixel of border on each side keeps smoothed glyph edges inside the image, and one more
@@ -246,12 +257,7 @@ void TextBlock::paintGlyphs(QImage& image, qreal scaleX, qreal scaleY, QPointF f
         paintGlyphRun(image, transform, m_line.run, m_settings.color);
         return;
     }
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setWorldTransform(transform);
-    p.setPen(m_settings.color);
-    p.setFont(m_font);
-    p.drawStaticText(QPointF(0, 0), m_static);
+    paintStatic(image, transform, m_static, m_font, m_settings.color);
 }
 
 // The plain way, and the reference of every other: the text laid out afresh, shaped into a line
@@ -280,16 +286,10 @@ void TextBlock::paintByPainter(QPainter& painter, QPointF place, qreal ratio) co
     QImage image(pixelsAt(sx, sy), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     ShapedLine shaped;
-    if (m_hasLine && shapeLine(m_text, m_font, m_settings.horizontal, shaped)) {
+    if (m_hasLine && shapeLine(m_text, m_font, m_settings.horizontal, shaped))
         paintGlyphRun(image, transform, shaped.run, m_settings.color);
-    } else {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setWorldTransform(transform);
-        p.setPen(m_settings.color);
-        p.setFont(m_font);
-        p.drawStaticText(QPointF(0, 0), fresh);
-    }
+    else
+        paintStatic(image, transform, fresh, m_font, m_settings.color);
     blit(painter, QRectF(whole - QPointF(1, 1), QSizeF(image.size())), image, image.rect(), ratio);
 }
 
