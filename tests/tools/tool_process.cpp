@@ -15,7 +15,13 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
     tool.setProcessEnvironment(environment);
     tool.setWorkingDirectory(folder);
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
+    // Under wine a process now and then is not created at all ("Internal error"); a program
+    // that never started wrote nothing, so its start is tried again, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tool.start(program, arguments);
+        if (tool.waitForStarted() || tool.error() != QProcess::FailedToStart)
+            break;
+    }
     tool.write(input);
     tool.closeWriteChannel();
     if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit) {
