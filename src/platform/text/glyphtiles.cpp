@@ -34,6 +34,11 @@ constexpr std::size_t kMostEntries = 1024;
 constexpr std::uint32_t kMostGapBetween = 8;
 constexpr std::size_t kMostShapes = 256;
 constexpr std::size_t kMostIndexBytes = 96 * 1024;
+// The painter keeps a glyph's images in its glyph cache, drawn at a few fractions of a pixel,
+// only while its size in device pixels stays below this (Qt's QT_MAX_CACHED_GLYPH_SIZE, which
+// the program leaves alone); a larger glyph it fills from its outline at the pen's own
+// fraction, so that two fractions hardly ever share a shape.
+constexpr qreal kLargestCachedGlyph = 64;
 // An opaque colour blended onto transparent pixels by 255 coverages gives at most as many
 // pixels.
 constexpr std::size_t kMostColours = 256;
@@ -365,7 +370,10 @@ int GlyphTiles::knownShape(std::uint32_t key) {
 int GlyphTiles::learnRow(QImage& image, const QRect& area, const QTransform& transform,
                          std::uint32_t glyph, QPointF position, QPoint pen) {
     const int shape = shapeFor(image, area, transform, glyph, position, pen);
-    if (shape < 0)
+    // A glyph filled from its outline would be learnt at every fraction of its row, a shape
+    // apiece: a clock at 3840 x 2160 filled what the tiles may hold with its first two glyphs.
+    // Only the fractions met are learnt.
+    if (shape < 0 || m_font.pixelSize() * std::sqrt(m_scaleX * m_scaleY) >= kLargestCachedGlyph)
         return shape;
     // The pen moved within its pixel to fraction `x`, the transform with it by as much.
     const int whole = pen.x() & ~63, fraction = pen.x() & 63;
@@ -406,7 +414,7 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
                                      [](const Entry& e, std::uint32_t k) { return e.key < k; });
     if (at != m_entries.end() && at->key == key)
         return int(at->shape);
-    if (m_entries.size() >= kMostEntries)
+    if (m_full || m_entries.size() >= kMostEntries)
         return -1;
     // Drawn alone, the pen moved by whole pixels to where the glyph's outline falls inside
     // `area` with a margin; the move must leave the pen's fraction as it was, and the pen on
@@ -487,7 +495,8 @@ int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uin
             std::equal(rows.begin(), rows.end(), m_indices.begin() + s.offset))
             return int(i);
     }
-    if (m_shapes.size() >= kMostShapes || m_indices.size() + made.size > kMostIndexBytes)
+    m_full = m_shapes.size() >= kMostShapes || m_indices.size() + made.size > kMostIndexBytes;
+    if (m_full)
         return -1;
     made.offset = std::uint32_t(m_indices.size());
     m_indices.insert(m_indices.end(), rows.begin(), rows.end());

@@ -131,6 +131,9 @@ private:
     std::vector<QRgb> m_over;                  // the palette over m_overBackground
     QRgb m_overBackground = 0;
     std::uint64_t m_drawnAlone = 0;
+    // A shape did not fit what may be held: no glyph is drawn alone again to learn one, where
+    // each new one would be drawn for nothing at every change of the text.
+    bool m_full = false;
 };
 
 // The glyph tiles of one text room: the sets in use by its texts, shared by all texts of one

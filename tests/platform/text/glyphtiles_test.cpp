@@ -118,8 +118,9 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForClockTexts) {
         texts.insert(texts.end(), table.begin(), table.end());
     }
     ASSERT_GT(texts.size(), 300u);
-    // Past 64 device pixels the painter fills glyphs as paths, which a text block never asks
-    // of it: at twice the size, the clock's smaller label.
+    // Past 64 device pixels the painter fills glyphs from their outlines, each fraction apart,
+    // which the tiles learn only where met (the test after the next): at twice the size, the
+    // clock's smaller label.
     const struct {
         qreal scale;
         float size;
@@ -324,6 +325,48 @@ TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
 // A clock meets each glyph at every fraction of a pixel within its first minutes: the first
 // time a glyph is met, it is learnt at enough fractions for all of them to be known, and those
 // met after it are the painter's pixels without drawing it alone again.
+// A glyph past the painter's glyph cache (a clock at 3840 x 2160) is filled from its outline at
+// each fraction apart: it is learnt at the fractions it is met at, one drawn alone for each,
+// and once what the tiles may hold is full, the painter is left to draw it without a glyph
+// drawn alone for nothing first.
+TEST_F(GlyphTilesTest, AGlyphFilledFromItsOutlineIsLearntWhereItIsMetUntilTheTilesAreFull) {
+    const ui::TextSettings s = clockText(false);
+    ui::ShapedLine line;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("8"), ui::makeFont(s), Qt::AlignLeft, line));
+    constexpr qreal kScale = 2;
+    ASSERT_GE(line.run.rawFont().pixelSize() * kScale, 64);
+    ui::GlyphTiles tiles(line.run.rawFont(), kScale, kScale, s.color);
+    const QSize size(int(std::ceil(line.size.width() * kScale)) + 4,
+                     int(std::ceil(line.size.height() * kScale)) + 2);
+    int drawn = 0;
+    for (int fraction = 0; fraction < 64; ++fraction) {
+        const QTransform at = QTransform::fromTranslate(1 + fraction / 64.0, 1).scale(2, 2);
+        QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+        tiled.fill(Qt::transparent);
+        const std::uint64_t before = tiles.glyphsDrawnAlone();
+        if (!tiles.draw(tiled, tiled.rect(), at, line.run, s.color)) {
+            // Full: nothing drawn, and nothing drawn alone from now on.
+            EXPECT_EQ(inkOf(tiled), QRect()) << fraction;
+            EXPECT_LE(tiles.glyphsDrawnAlone(), before + 1) << fraction;
+            const std::uint64_t full = tiles.glyphsDrawnAlone();
+            for (int later = fraction + 1; later < 64; ++later)
+                EXPECT_FALSE(tiles.draw(tiled, tiled.rect(),
+                                        QTransform::fromTranslate(1 + later / 64.0, 1).scale(2, 2),
+                                        line.run, s.color));
+            EXPECT_EQ(tiles.glyphsDrawnAlone(), full) << "drawn alone once full";
+            break;
+        }
+        ++drawn;
+        EXPECT_EQ(tiles.glyphsDrawnAlone(), before + 1) << "learnt beyond the fraction met";
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        ui::paintGlyphRun(painted, at, line.run, s.color);
+        EXPECT_EQ(tiled, painted) << "at " << fraction << "/64";
+    }
+    EXPECT_GE(drawn, 16) << "the tiles hold too few of its fractions";
+    EXPECT_LT(drawn, 64) << "never full: the case of a full set was not reached";
+}
+
 TEST_F(GlyphTilesTest, AGlyphMetOnceIsKnownAtEveryFractionOfAPixel) {
     const ui::TextSettings s = clockText(false);
     ui::ShapedLine line;
