@@ -12,9 +12,9 @@
 //   xserver_bench IDLE-SECONDS CYCLE-SECONDS VERDANE BASELINE DEMO-FOLDER
 // A CYCLE-SECONDS of 0 stops after the first idle stretch of the program: the idle figures
 // alone, in a third of the time.
-// DISPLAY names the program's X server (1920 x 1080), BASELINE_DISPLAY a second one of the same
-// size for the bare window. The click points come from the same main window
-// laid out offscreen in this process, as the real window shows it.
+// DISPLAY names the program's X server, BASELINE_DISPLAY a second one of the same size for the
+// bare window. The click points come from the same main window laid out offscreen in this
+// process at the X server's size, as the real window shows it.
 #include "measure.h"
 #include "wall_fixture.h"
 
@@ -185,14 +185,28 @@ private:
     double m_started = 0;
 };
 
-void xdotoolClick(QPointF at) {
+// What xdotool prints for `args`; fails when it cannot run.
+QByteArray xdotool(const QStringList& args) {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), QString::number(int(at.x())),
-                QString::number(int(at.y())), QStringLiteral("click"), QStringLiteral("1")});
+    tool.start(QStringLiteral("xdotool"), args);
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
         fail(QStringLiteral("xdotool failed: %1")
                  .arg(QString::fromLocal8Bit(tool.readAllStandardError())));
+    return tool.readAllStandardOutput();
+}
+
+void xdotoolClick(QPointF at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(int(at.x())),
+             QString::number(int(at.y())), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The size of the program's X server, in pixels.
+QSize screenPixels() {
+    const QList<QByteArray> wh = xdotool({QStringLiteral("getdisplaygeometry")}).split(' ');
+    const QSize size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].trimmed().toInt()) : QSize();
+    if (size.isEmpty())
+        fail(QStringLiteral("xdotool getdisplaygeometry gave no size"));
+    return size;
 }
 
 QPointF reaching(const WallFixture& f, const ui::Control& control, QPointF at) {
@@ -206,13 +220,17 @@ QPointF reaching(const WallFixture& f, const ui::Control& control, QPointF at) {
 
 // Where the "Quick Actions" tab header and then its "Start Screensaver" button are on the
 // overview as a start leaves it, and the overview's own navigation button, which stops a tour
-// without zooming.
+// without zooming: in the X server's pixels, the form laid out as the program lays it out there
+// (its design size fitted to the screen).
 struct ClickPoints {
     QPointF quickActions, startScreensaver, ownButton;
 };
 
 ClickPoints clickPoints() {
+    const QSize pixels = screenPixels();
+    const qreal scale = ui::fitScale(pixels, QSizeF(1920, 1080));
     WallFixture f;
+    f.window.resize(pixels, scale);
     f.revealAll();
     f.main.PanelZoom(kOverviewSection);
     f.main.layoutIfNeeded();
@@ -227,6 +245,8 @@ ClickPoints clickPoints() {
     const ui::Control& own =
         *Overview1->btnNav[std::size_t(moduleInfo(kOverviewSection).navButton)];
     points.ownButton = reaching(f, own, own.windowRect().center());
+    for (QPointF* p : {&points.quickActions, &points.startScreensaver, &points.ownButton})
+        *p *= scale;
     return points;
 }
 
