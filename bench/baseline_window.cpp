@@ -1,7 +1,8 @@
 // The least a Qt program can hold and spend to show a full-screen picture that changes once a
 // second: a bare window of the screen's size with a raster backing store, painted black once and
 // then repainting one label with the time every second, only where the label is. xserver_bench
-// runs it beside the real program on the same X server, so the two are measured alike.
+// runs it beside the real program, on an X server of its own of the same size, so the two are
+// measured alike.
 //   baseline_window            (DISPLAY: an X server)
 #include <QBackingStore>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // Resident memory and idle CPU of the real program on an X server, seen from outside through
-// /proc, beside a bare Qt window of the same size (baseline_window) that runs on the same X
-// server from before the program starts to the end, repainting one label a second, and is
+// /proc, beside a bare Qt window of the same size (baseline_window) that runs on an X server of
+// its own from before the program starts to the end, repainting one label a second, and is
 // measured in the same seconds as the program each time: a machine whose speed moves from one
 // minute to the next moves both alike. The real program on a demo folder: its memory once the
 // start has finished (the overview shown, both clocks running), its CPU over IDLE seconds of
@@ -228,8 +228,9 @@ struct ClickPoints {
 
 ClickPoints clickPoints() {
     const QSize pixels = screenPixels();
-    const qreal scale = ui::fitScale(pixels, QSizeF(1920, 1080));
     WallFixture f;
+    // The fixture's window shows the form at its design size, one pixel per unit.
+    const qreal scale = ui::fitScale(pixels, f.window.size());
     f.window.resize(pixels, scale);
     f.revealAll();
     f.main.PanelZoom(kOverviewSection);

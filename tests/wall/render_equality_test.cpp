@@ -254,9 +254,10 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
                   room.drawnBy(ui::TextRoute::Direct),
               changedBefore)
         << "no clock's tick was put together from its glyphs";
-    // At 3840 x 2160 the painter fills the clocks' 160-pixel glyphs from their outlines, at
-    // fractions of a pixel too many for the tiles' budget: their ticks go through the scratch
-    // image there.
+    // At 3840 x 2160 the clocks' glyphs are 80 device pixels, past the painter's glyph cache: it
+    // fills them from their outlines at each fraction of a pixel apart, and a centred clock of
+    // proportional digits meets more fractions than the tiles may hold, so its ticks go through
+    // the scratch image there.
     if (std::get<0>(GetParam()) < 2) {
         EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)
             << "no clock was written straight into the window's pixels";

@@ -119,7 +119,7 @@ TEST_F(GlyphTilesTest, TiledLinesArePaintedLinesForClockTexts) {
     }
     ASSERT_GT(texts.size(), 300u);
     // Past 64 device pixels the painter fills glyphs from their outlines, each fraction apart,
-    // which the tiles learn only where met (the test after the next): at twice the size, the
+    // which the tiles learn only where met (AGlyphFilledFromItsOutline...): at twice the size, the
     // clock's smaller label.
     const struct {
         qreal scale;
@@ -322,9 +322,6 @@ TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
     EXPECT_EQ(over, under);
 }
 
-// A clock meets each glyph at every fraction of a pixel within its first minutes: the first
-// time a glyph is met, it is learnt at enough fractions for all of them to be known, and those
-// met after it are the painter's pixels without drawing it alone again.
 // A glyph past the painter's glyph cache (a clock at 3840 x 2160) is filled from its outline at
 // each fraction apart: it is learnt at the fractions it is met at, one drawn alone for each,
 // and once what the tiles may hold is full, the painter is left to draw it without a glyph
@@ -367,6 +364,9 @@ TEST_F(GlyphTilesTest, AGlyphFilledFromItsOutlineIsLearntWhereItIsMetUntilTheTil
     EXPECT_LT(drawn, 64) << "never full: the case of a full set was not reached";
 }
 
+// A clock meets each glyph at every fraction of a pixel within its first minutes: the first
+// time a glyph is met, it is learnt at enough fractions for all of them to be known, and those
+// met after it are the painter's pixels without drawing it alone again.
 TEST_F(GlyphTilesTest, AGlyphMetOnceIsKnownAtEveryFractionOfAPixel) {
     const ui::TextSettings s = clockText(false);
     ui::ShapedLine line;
