@@ -128,10 +128,12 @@ ui::Panel& addBlankPanel(ui::Control& parent, const char* name, ui::Align align)
     return panel;
 }
 
-// A label that takes only its font family and style from its style book.
-ui::Label& addTimeLabel(ui::Control& parent, const char* name, float size, QRgb color) {
+// A label that takes only its font family and style from its style book. A clock's digits are
+// tabular, so that it keeps its width and place from one second to the next.
+ui::Label& addTimeLabel(ui::Control& parent, const char* name, float size, QRgb color, bool clock) {
     auto& label = parent.add<ui::Label>(QString::fromLatin1(name));
     ui::TextSettings text;
+    text.tabularFigures = clock;
     text.size = size;
     text.color = QColor::fromRgba(color);
     text.horizontal = Qt::AlignHCenter;
@@ -233,12 +235,12 @@ void TOverview1::buildTimeTiles() {
         this->*row.tab.member = tile.tabs[0];
         this->*row.info.member = tile.cornerLabel;
 
-        ui::Label& date = addTimeLabel(*tile.tabs[0], row.date.name, 20, row.text);
+        ui::Label& date = addTimeLabel(*tile.tabs[0], row.date.name, 20, row.text, false);
         date.setAlign(ui::Align::Top);
         date.setHeight(25);
         date.setMargins({5, 10, 5, 0});
         this->*row.date.member = &date;
-        ui::Label& time = addTimeLabel(*tile.tabs[0], row.time.name, 40, row.text);
+        ui::Label& time = addTimeLabel(*tile.tabs[0], row.time.name, 40, row.text, true);
         time.setAlign(ui::Align::Client);
         time.setMargins({5, 0, 5, 10});
         this->*row.time.member = &time;

@@ -13,13 +13,20 @@ using ui::Corner;
 constexpr float kFontSize = 12;
 const QColor kSilver = QColor::fromRgba(0xFFC0C0C0);
 
+// The theme's font: the family of its texts, and its cut with tabular figures.
+struct Families {
+    QString text;
+    QString tabular; // empty where there is none
+};
+
 QColor argb(QRgb value) {
     return QColor::fromRgba(value);
 }
 
-ui::TextSettings themeText(const QString& family, QColor color, Qt::Alignment horizontal) {
+ui::TextSettings themeText(const Families& family, QColor color, Qt::Alignment horizontal) {
     ui::TextSettings t;
-    t.family = family;
+    t.family = family.text;
+    t.tabularFamily = family.tabular;
     t.size = kFontSize;
     t.color = color;
     t.horizontal = horizontal;
@@ -37,7 +44,7 @@ struct ButtonColours {
     QRgb focusGlow;
 };
 
-void makeButton(ui::ButtonStyle& s, const ButtonColours& c, const QString& family) {
+void makeButton(ui::ButtonStyle& s, const ButtonColours& c, const Families& family) {
     s.body.gradient = c.gradient;
     s.body.gradientUpwards = c.upwards;
     s.body.stroke = argb(c.outline);
@@ -66,7 +73,7 @@ void makeTabControl(ui::TabControlStyle& s) {
 
 // Headers at the top of the body; the selected one stands 2 higher and all overlap the body
 // by 1, so the body's outline does not cut them off.
-void makeTabItem(ui::TabItemStyle& s, const QString& family) {
+void makeTabItem(ui::TabItemStyle& s, const Families& family) {
     s.header.fill = argb(0xFF565454);
     s.header.stroke = kSilver;
     s.header.strokeWidth = 2;
@@ -80,45 +87,53 @@ void makeTabItem(ui::TabItemStyle& s, const QString& family) {
     s.textMargins = {15, 3, 16, 3};
 }
 
-} // namespace
-
-namespace {
-
-// Registers the embedded faces of the wall's font and returns their family; empty when they
+// Registers the embedded faces of the wall's font and returns their families; empty when they
 // cannot be used. Registered from the resource's bytes in place (embedded uncompressed), not
 // from a copy: the font engine reads them where the program is mapped.
-QString embeddedFontFamily() {
-    QString family;
-    for (const char* face : {":/fonts/InterLatin-Regular.otf", ":/fonts/InterLatin-Bold.otf"}) {
-        const QResource resource(QString::fromLatin1(face));
+Families embeddedFamilies() {
+    struct Face {
+        const char* file;
+        QString Families::*family;
+    };
+    const Face faces[] = {{":/fonts/InterLatin-Regular.otf", &Families::text},
+                          {":/fonts/InterLatin-Bold.otf", &Families::text},
+                          {":/fonts/InterLatinTabular-Regular.otf", &Families::tabular}};
+    Families families;
+    for (const Face& face : faces) {
+        const QResource resource(QString::fromLatin1(face.file));
         if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
             return {};
         const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
             reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
+        const QStringList registered = QFontDatabase::applicationFontFamilies(id);
+        if (registered.isEmpty())
             return {};
-        family = families.first();
+        families.*face.family = registered.first();
     }
-    return family;
+    return families;
+}
+
+const Families& themeFamilies() {
+    static const Families families = [] {
+        if (Families embedded = embeddedFamilies(); !embedded.text.isEmpty())
+            return embedded;
+        const QString inter = QStringLiteral("Inter");
+        return Families{QFontDatabase::families().contains(inter)
+                            ? inter
+                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                        {}};
+    }();
+    return families;
 }
 
 } // namespace
 
 QString defaultFontFamily() {
-    static const QString family = [] {
-        if (QString embedded = embeddedFontFamily(); !embedded.isEmpty())
-            return embedded;
-        const QString inter = QStringLiteral("Inter");
-        return QFontDatabase::families().contains(inter)
-                   ? inter
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return family;
+    return themeFamilies().text;
 }
 
 void fillStyleBook(ui::StyleBook& book) {
-    const QString family = defaultFontFamily();
+    const Families& family = themeFamilies();
 
     book.add<ui::PanelStyle>(QStringLiteral("panelblack")).body.fill = Qt::black;
     book.add<ui::PanelStyle>(QStringLiteral("panelblank"));

@@ -1,7 +1,9 @@
 // The overview screen as it is drawn and touched: the colours of its tiles, empty cards until
-// the clocks run, repaints limited to the labels that changed, corner labels that stay at the
-// top right of their tiles, and the quick-action buttons.
+// the clocks run, clocks of one width, repaints limited to the labels that changed, corner labels
+// that stay at the top right of their tiles, and the quick-action buttons.
 #include "overview_rig.h"
+
+#include "theme/stylebook.h"
 
 #include <QFontMetricsF>
 
@@ -95,6 +97,26 @@ TEST(OverviewScreen, TimeTilesShowTitlesAndEmptyCardsUntilTheClocksRun) {
         EXPECT_TRUE(
             anyPixelIs(rig.window->image(), (o.*t.time)->windowRect(), QColor::fromRgba(t.text)))
             << "the time is drawn in the tile's text colour";
+    }
+}
+
+// A clock keeps its width and place from one second to the next: the time labels' digits are
+// all of one width, in the cut of the style's family that has them; dates and corner labels keep
+// the family's own, narrower, figures.
+TEST(OverviewScreen, TimesHaveDigitsOfOneWidthAndTheOtherLabelsTheirOwn) {
+    OverviewRig rig;
+    const TOverview1& o = rig.overview;
+    const auto width = [](const ui::Label& label, const char* text) {
+        return QFontMetricsF(ui::makeFont(label.effectiveTextSettings()))
+            .horizontalAdvance(QString::fromLatin1(text));
+    };
+    for (const TimeTile& t : kTimeTiles) {
+        SCOPED_TRACE(t.name);
+        const ui::Label& time = *(o.*t.time);
+        EXPECT_EQ(time.effectiveTextSettings().family, defaultFontFamily());
+        EXPECT_EQ(width(time, "11:11:11"), width(time, "00:00:00"));
+        for (LabelMember other : {t.date, t.info})
+            EXPECT_LT(width(*(o.*other), "11"), width(*(o.*other), "00"));
     }
 }
 

@@ -254,14 +254,35 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
                   room.drawnBy(ui::TextRoute::Direct),
               changedBefore)
         << "no clock's tick was put together from its glyphs";
-    // At 3840 x 2160 the clocks' glyphs are 80 device pixels, past the painter's glyph cache: it
-    // fills them from their outlines at each fraction of a pixel apart, and a centred clock of
-    // proportional digits meets more fractions than the tiles may hold, so its ticks go through
-    // the scratch image there.
-    if (std::get<0>(GetParam()) < 2) {
-        EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)
-            << "no clock was written straight into the window's pixels";
+    EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)
+        << "no clock was written straight into the window's pixels";
+}
+
+// The clocks through every digit at every place of their texts (a step of an hour, a minute
+// and a second, sixty times), then ticking on: the tiles hold all their glyphs where they stand,
+// so the ticks are still written straight into the window's pixels. At 3840 x 2160 the glyphs
+// are past the painter's glyph cache, filled from their outlines at each fraction of a pixel
+// apart, and each is learnt at every place it stands at.
+TEST_P(RenderEquality, TheClocksTilesHoldEveryDigitWhereItStands) {
+    main.PanelZoom(kOverviewSection);
+    Overview1->ClockTimer->setEnabled(true);
+    Overview1->DayTimer->setEnabled(true);
+    constexpr std::int64_t kStepMs = (3600 + 60 + 1) * 1000;
+    for (int step = 0; step < 60; ++step) {
+        time.clock.stepWallClock(kStepMs - 1000);
+        app.runFor(1000);
     }
+    // Two ticks in a row before a label is repainted in place: what lies under it is kept by
+    // the second.
+    app.runFor(3000);
+    const ui::TextRoom& room = window.textRoom();
+    const auto directBefore = room.drawnBy(ui::TextRoute::Direct);
+    constexpr int kTicks = 5;
+    app.runFor(kTicks * 1000);
+    // Four clocks tick: the time, the elapsed and remaining period, the running time.
+    EXPECT_GE(room.drawnBy(ui::TextRoute::Direct) - directBefore, 4u * kTicks)
+        << "ticks left to the painter once the clocks had shown every digit";
+    EXPECT_EQ(difference(true), "");
 }
 
 // The clocks over a table of times, each jump followed by ticks: every text they show, composed

@@ -33,6 +33,9 @@ constexpr std::size_t kMostEntries = 1024;
 // between them too, which need not be drawn alone to be known.
 constexpr std::uint32_t kMostGapBetween = 8;
 constexpr std::size_t kMostShapes = 256;
+// For glyphs up to the painter's cache size (below); a larger glyph's shapes grow with the
+// square of its size, and so does what its tiles may hold: a clock's digits at each place they
+// stand at, the same count of shapes at any size.
 constexpr std::size_t kMostIndexBytes = 96 * 1024;
 // The painter keeps a glyph's images in its glyph cache, drawn at a few fractions of a pixel,
 // only while its size in device pixels stays below this (Qt's QT_MAX_CACHED_GLYPH_SIZE, which
@@ -192,7 +195,12 @@ qsizetype GlyphTileCache::bytesInUse() const {
 }
 
 GlyphTiles::GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color)
-    : m_font(font), m_scaleX(scaleX), m_scaleY(scaleY), m_color(color.rgba()) {}
+    : m_font(font), m_scaleX(scaleX), m_scaleY(scaleY), m_color(color.rgba()),
+      m_filledFromOutlines(font.pixelSize() * std::sqrt(scaleX * scaleY) >= kLargestCachedGlyph),
+      m_mostIndexBytes(std::size_t(
+          kMostIndexBytes * std::max(1.0, std::pow(font.pixelSize() * std::sqrt(scaleX * scaleY) /
+                                                       kLargestCachedGlyph,
+                                                   2)))) {}
 
 // Positive scales only: the painter's glyph images are made for its transform, and a mirrored
 // one is no longer a copy moved by whole pixels.
@@ -373,7 +381,7 @@ int GlyphTiles::learnRow(QImage& image, const QRect& area, const QTransform& tra
     // A glyph filled from its outline would be learnt at every fraction of its row, a shape
     // apiece: a clock at 3840 x 2160 filled what the tiles may hold with its first two glyphs.
     // Only the fractions met are learnt.
-    if (shape < 0 || m_font.pixelSize() * std::sqrt(m_scaleX * m_scaleY) >= kLargestCachedGlyph)
+    if (shape < 0 || m_filledFromOutlines)
         return shape;
     // The pen moved within its pixel to fraction `x`, the transform with it by as much.
     const int whole = pen.x() & ~63, fraction = pen.x() & 63;
@@ -495,7 +503,7 @@ int GlyphTiles::take(const QImage& image, const QRect& ink, QPoint pen, std::uin
             std::equal(rows.begin(), rows.end(), m_indices.begin() + s.offset))
             return int(i);
     }
-    m_full = m_shapes.size() >= kMostShapes || m_indices.size() + made.size > kMostIndexBytes;
+    m_full = m_shapes.size() >= kMostShapes || m_indices.size() + made.size > m_mostIndexBytes;
     if (m_full)
         return -1;
     made.offset = std::uint32_t(m_indices.size());

@@ -123,6 +123,10 @@ private:
     QRawFont m_font;
     qreal m_scaleX = 0, m_scaleY = 0;
     QRgb m_color = 0;
+    // Past the painter's glyph cache: its glyphs are filled from their outlines, a shape for
+    // every fraction of a pixel.
+    bool m_filledFromOutlines = false;
+    std::size_t m_mostIndexBytes = 0;
     std::vector<Entry> m_entries; // by key
     std::vector<Shape> m_shapes;
     std::vector<std::uint8_t> m_indices;

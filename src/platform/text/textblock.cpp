@@ -21,8 +21,10 @@ namespace ui {
 TextSettings resolveText(const TextSettings& own, const TextSettings& style,
                          StyledSettings styled) {
     TextSettings r = own;
-    if (styled & Styled::Family)
+    if (styled & Styled::Family) {
         r.family = style.family;
+        r.tabularFamily = style.tabularFamily;
+    }
     if (styled & Styled::Size)
         r.size = style.size;
     if (styled & Styled::FontStyle) {
@@ -36,8 +38,10 @@ TextSettings resolveText(const TextSettings& own, const TextSettings& style,
 
 QFont makeFont(const TextSettings& s) {
     QFont font;
-    if (!s.family.isEmpty())
-        font.setFamily(s.family);
+    const QString& family =
+        s.tabularFigures && !s.tabularFamily.isEmpty() ? s.tabularFamily : s.family;
+    if (!family.isEmpty())
+        font.setFamily(family);
     // Sizes are device-independent units, like every other length of the screens.
     font.setPixelSize(std::max(1, qRound(s.size)));
     font.setBold(s.bold);
@@ -46,6 +50,12 @@ QFont makeFont(const TextSettings& s) {
 }
 
 namespace {
+
+bool sameFont(const TextSettings& a, const TextSettings& b) {
+    return a.family == b.family && a.tabularFamily == b.tabularFamily &&
+           a.tabularFigures == b.tabularFigures && a.size == b.size && a.bold == b.bold &&
+           a.italic == b.italic;
+}
 
 TextRoom* roomOf(const Control& owner) {
     Window* window = owner.window();
@@ -80,17 +90,14 @@ qsizetype TextBlock::bytesHeldNow() const {
 
 bool TextBlock::sameLayout(const QString& text, const TextSettings& s, float wrapWidth) const {
     const TextSettings& o = m_settings;
-    return m_valid && text == m_text && wrapWidth == m_wrapWidth && s.family == o.family &&
-           s.size == o.size && s.bold == o.bold && s.italic == o.italic && s.color == o.color &&
-           s.horizontal == o.horizontal && s.wordWrap == o.wordWrap;
+    return m_valid && text == m_text && wrapWidth == m_wrapWidth && sameFont(s, o) &&
+           s.color == o.color && s.horizontal == o.horizontal && s.wordWrap == o.wordWrap;
 }
 
 void TextBlock::layOut(const QString& text, const TextSettings& s, float wrapWidth,
                        TextRoom* room) const {
     // A new text in the same font (a clock's next second) keeps the font it has.
-    const TextSettings& o = m_settings;
-    if (!m_valid || s.family != o.family || s.size != o.size || s.bold != o.bold ||
-        s.italic != o.italic) {
+    if (!m_valid || !sameFont(s, m_settings)) {
         m_font = makeFont(s);
         m_composer = nullptr;
     }

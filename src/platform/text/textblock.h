@@ -27,8 +27,14 @@ class Control;
 class TextRoom;
 struct DirectPixels;
 
+// Every member has an initializer, so that a designated initializer names only what differs.
 struct TextSettings {
-    QString family;
+    QString family{};
+    // The family's cut whose digits are all of one width, where the style offers one.
+    QString tabularFamily{};
+    // Digits of one width, from the cut above: a number that changes (a clock) keeps its width,
+    // and its glyphs their places.
+    bool tabularFigures = false;
     float size = 12;
     bool bold = false;
     bool italic = false;

@@ -43,8 +43,7 @@ struct ButtonStyle : Style {
     int hoverFadeMs = 0; // how long the hover overlay takes to fade in fully
     Glow pressedGlow{QColor(0x20, 0x20, 0x20), 0.4f, 0.9f}; // inside, while pressed
     Glow focusGlow;                                         // outside, while focused
-    TextSettings text{
-        {}, 12, false, false, QColor(0xE0, 0xE0, 0xE0), Qt::AlignHCenter, Qt::AlignVCenter, false};
+    TextSettings text{.color = QColor(0xE0, 0xE0, 0xE0), .horizontal = Qt::AlignHCenter};
     Margins textMargins{5, 2, 5, 2};
     float disabledOpacity = 0.6f;
 
@@ -75,7 +74,7 @@ struct TabItemStyle : Style {
     QColor hoverFill = QColor(0x70, 0x70, 0x70); // not selected, pointer over it
     Margins selectedMargins{2, 0, -2, -1};
     Margins normalMargins{2, 2, -2, -1};
-    TextSettings text{{}, 12, false, false, Qt::white, Qt::AlignHCenter, Qt::AlignVCenter, false};
+    TextSettings text{.color = Qt::white, .horizontal = Qt::AlignHCenter};
     Margins textMargins{15, 3, 16, 3};
 
     void paint(QPainter& painter, const QRectF& slot, bool selected, bool hovered,

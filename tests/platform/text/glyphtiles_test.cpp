@@ -328,40 +328,48 @@ TEST_F(GlyphTilesTest, LinesOverManyColoursOrWithInkThatMeetsAreNotDrawnOver) {
 // drawn alone for nothing first.
 TEST_F(GlyphTilesTest, AGlyphFilledFromItsOutlineIsLearntWhereItIsMetUntilTheTilesAreFull) {
     const ui::TextSettings s = clockText(false);
-    ui::ShapedLine line;
-    ASSERT_TRUE(ui::shapeLine(QStringLiteral("8"), ui::makeFont(s), Qt::AlignLeft, line));
+    const QFont font = ui::makeFont(s);
     constexpr qreal kScale = 2;
-    ASSERT_GE(line.run.rawFont().pixelSize() * kScale, 64);
-    ui::GlyphTiles tiles(line.run.rawFont(), kScale, kScale, s.color);
-    const QSize size(int(std::ceil(line.size.width() * kScale)) + 4,
-                     int(std::ceil(line.size.height() * kScale)) + 2);
+    std::vector<ui::ShapedLine> digits(10);
+    for (int d = 0; d < 10; ++d)
+        ASSERT_TRUE(ui::shapeLine(QString::number(d), font, Qt::AlignLeft, digits[d]));
+    ASSERT_GE(digits[0].run.rawFont().pixelSize() * kScale, 64);
+    ui::GlyphTiles tiles(digits[0].run.rawFont(), kScale, kScale, s.color);
+    const auto at = [](int fraction) {
+        return QTransform::fromTranslate(1 + fraction / 64.0, 1).scale(kScale, kScale);
+    };
+    // Each digit at every fraction of a pixel, until the tiles are full.
     int drawn = 0;
-    for (int fraction = 0; fraction < 64; ++fraction) {
-        const QTransform at = QTransform::fromTranslate(1 + fraction / 64.0, 1).scale(2, 2);
+    bool full = false;
+    for (const ui::ShapedLine& line : digits) {
+        const QSize size(int(std::ceil(line.size.width() * kScale)) + 4,
+                         int(std::ceil(line.size.height() * kScale)) + 2);
         QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
-        tiled.fill(Qt::transparent);
-        const std::uint64_t before = tiles.glyphsDrawnAlone();
-        if (!tiles.draw(tiled, tiled.rect(), at, line.run, s.color)) {
-            // Full: nothing drawn, and nothing drawn alone from now on.
-            EXPECT_EQ(inkOf(tiled), QRect()) << fraction;
-            EXPECT_LE(tiles.glyphsDrawnAlone(), before + 1) << fraction;
-            const std::uint64_t full = tiles.glyphsDrawnAlone();
-            for (int later = fraction + 1; later < 64; ++later)
-                EXPECT_FALSE(tiles.draw(tiled, tiled.rect(),
-                                        QTransform::fromTranslate(1 + later / 64.0, 1).scale(2, 2),
-                                        line.run, s.color));
-            EXPECT_EQ(tiles.glyphsDrawnAlone(), full) << "drawn alone once full";
-            break;
+        for (int fraction = 0; fraction < 64 && !full; ++fraction) {
+            tiled.fill(Qt::transparent);
+            const std::uint64_t before = tiles.glyphsDrawnAlone();
+            if (!tiles.draw(tiled, tiled.rect(), at(fraction), line.run, s.color)) {
+                // Full: nothing drawn, and nothing drawn alone from now on.
+                full = true;
+                EXPECT_EQ(inkOf(tiled), QRect()) << fraction;
+                EXPECT_LE(tiles.glyphsDrawnAlone(), before + 1) << fraction;
+                const std::uint64_t then = tiles.glyphsDrawnAlone();
+                for (int later = fraction + 1; later < 64; ++later)
+                    EXPECT_FALSE(tiles.draw(tiled, tiled.rect(), at(later), line.run, s.color));
+                EXPECT_EQ(tiles.glyphsDrawnAlone(), then) << "drawn alone once full";
+                break;
+            }
+            ++drawn;
+            EXPECT_EQ(tiles.glyphsDrawnAlone(), before + 1) << "learnt beyond the fraction met";
+            QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            ui::paintGlyphRun(painted, at(fraction), line.run, s.color);
+            EXPECT_EQ(tiled, painted) << "at " << fraction << "/64";
         }
-        ++drawn;
-        EXPECT_EQ(tiles.glyphsDrawnAlone(), before + 1) << "learnt beyond the fraction met";
-        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
-        painted.fill(Qt::transparent);
-        ui::paintGlyphRun(painted, at, line.run, s.color);
-        EXPECT_EQ(tiled, painted) << "at " << fraction << "/64";
     }
-    EXPECT_GE(drawn, 16) << "the tiles hold too few of its fractions";
-    EXPECT_LT(drawn, 64) << "never full: the case of a full set was not reached";
+    // A clock's dozen glyphs at each of the few places they stand at.
+    EXPECT_GE(drawn, 64) << "the tiles hold too few shapes";
+    EXPECT_TRUE(full) << "never full: the case of a full set was not reached";
 }
 
 // A clock meets each glyph at every fraction of a pixel within its first minutes: the first
