@@ -136,6 +136,16 @@ bool forRowsIn(const std::uint8_t* rows, int left, int top, int height, const QR
     return true;
 }
 
+// A glyph's size in device pixels at a scale.
+qreal glyphPixels(const QRawFont& font, qreal scaleX, qreal scaleY) {
+    return font.pixelSize() * std::sqrt(scaleX * scaleY);
+}
+
+std::size_t indexBytesFor(qreal glyphPixels) {
+    const qreal past = std::max<qreal>(1, glyphPixels / kLargestCachedGlyph);
+    return std::size_t(qreal(kMostIndexBytes) * past * past);
+}
+
 } // namespace
 
 void paintGlyphRun(QImage& image, const QTransform& transform, const QGlyphRun& run,
@@ -154,9 +164,11 @@ void clearPixels(QImage& image, const QRect& area) {
 }
 
 // The sets handed out last, most recent first, are held while no text draws them within this
-// many bytes in all: texts that change every second let their tiles go while their view is out
-// of sight, and would draw every glyph alone again each time it came back.
-constexpr qsizetype kRecentTileBytes = 192 * 1024;
+// many bytes in all, those of a set past the painter's cache counted as scaledBytes() counts
+// them: texts that change every second would let their tiles go while their view is out of
+// sight, and draw every glyph alone again each time it came back. Two full sets (the clocks of
+// two colours, their vectors' spare room included) and some smaller ones.
+constexpr qsizetype kRecentTileBytes = 320 * 1024;
 
 std::shared_ptr<GlyphTiles> GlyphTileCache::tiles(const QRawFont& font, qreal scaleX, qreal scaleY,
                                                   const QColor& color) {
@@ -180,7 +192,7 @@ void GlyphTileCache::hold(const std::shared_ptr<GlyphTiles>& tiles) {
     m_recent.insert(m_recent.begin(), tiles);
     qsizetype bytes = 0;
     const auto over = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& t) {
-        bytes += t->bytes();
+        bytes += t->scaledBytes();
         return t != m_recent.front() && bytes > kRecentTileBytes;
     });
     m_recent.erase(over, m_recent.end());
@@ -196,11 +208,8 @@ qsizetype GlyphTileCache::bytesInUse() const {
 
 GlyphTiles::GlyphTiles(const QRawFont& font, qreal scaleX, qreal scaleY, const QColor& color)
     : m_font(font), m_scaleX(scaleX), m_scaleY(scaleY), m_color(color.rgba()),
-      m_filledFromOutlines(font.pixelSize() * std::sqrt(scaleX * scaleY) >= kLargestCachedGlyph),
-      m_mostIndexBytes(std::size_t(
-          kMostIndexBytes * std::max(1.0, std::pow(font.pixelSize() * std::sqrt(scaleX * scaleY) /
-                                                       kLargestCachedGlyph,
-                                                   2)))) {}
+      m_filledFromOutlines(glyphPixels(font, scaleX, scaleY) >= kLargestCachedGlyph),
+      m_mostIndexBytes(indexBytesFor(glyphPixels(font, scaleX, scaleY))) {}
 
 // Positive scales only: the painter's glyph images are made for its transform, and a mirrored
 // one is no longer a copy moved by whole pixels.
@@ -526,6 +535,10 @@ int GlyphTiles::paletteIndex(QRgb pixel) {
     }
     byAlpha = std::uint8_t(found - m_palette.begin());
     return byAlpha;
+}
+
+qsizetype GlyphTiles::scaledBytes() const {
+    return qsizetype(std::size_t(bytes()) * kMostIndexBytes / m_mostIndexBytes);
 }
 
 qsizetype GlyphTiles::bytes() const {

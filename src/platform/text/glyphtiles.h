@@ -67,6 +67,9 @@ public:
                   const QColor& color, QImage& canvas, const QRect& canvasArea, QRect& written);
     // Memory held, in bytes.
     qsizetype bytes() const;
+    // Memory held, as the same shapes would hold it at the painter's cache size or below: past
+    // it a glyph's shapes are larger, and the tiles may hold more bytes of them.
+    qsizetype scaledBytes() const;
     // Glyphs drawn alone to learn their tiles.
     std::uint64_t glyphsDrawnAlone() const { return m_drawnAlone; }
 

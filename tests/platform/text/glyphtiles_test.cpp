@@ -202,9 +202,50 @@ TEST_F(GlyphTilesTest, RecentTilesOutliveTheirTextsWithinABudget) {
         << "the tiles of the last text drawn are held";
     for (int i = 1; i <= 100; ++i)
         drawnAt(1.0 + i / 200.0);
-    EXPECT_LE(cache.bytesInUse(), 256 * 1024);
+    EXPECT_LE(cache.bytesInUse(), 384 * 1024);
     EXPECT_LT(cache.tiles(font, 1.0, 1.0, s.color)->bytes(), firstBytes)
         << "the oldest tiles went once newer ones filled the budget";
+}
+
+// The overview's clocks in their two colours, every digit met at a dozen places, then out of
+// sight while another view's text draws a line: both sets are still held when the clocks come
+// back, at 3840 x 2160 too, where their glyphs are past the painter's cache and their shapes
+// larger, so that the clocks need not draw every glyph alone again after each tour.
+TEST_F(GlyphTilesTest, TheTilesOfTheClocksOfTwoColoursOutliveTheirTextsAtAnySize) {
+    const ui::TextSettings s = clockText(false);
+    const QFont font = ui::makeFont(s);
+    std::vector<ui::ShapedLine> digits(10);
+    for (int d = 0; d < 10; ++d)
+        ASSERT_TRUE(ui::shapeLine(QString::number(d), font, Qt::AlignLeft, digits[d]));
+    ui::ShapedLine other;
+    ASSERT_TRUE(ui::shapeLine(QStringLiteral("12:34:56"), font, Qt::AlignHCenter, other));
+    const QRawFont raw = digits[0].run.rawFont();
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ui::GlyphTileCache cache;
+        std::vector<std::weak_ptr<ui::GlyphTiles>> clocks;
+        for (const QColor color : {QColor(Qt::white), QColor(0x35, 0x5e, 0x3b)}) {
+            const std::shared_ptr<ui::GlyphTiles> tiles = cache.tiles(raw, scale, scale, color);
+            for (const ui::ShapedLine& line : digits) {
+                QImage image(int(std::ceil(line.size.width() * scale)) + 4,
+                             int(std::ceil(line.size.height() * scale)) + 2,
+                             QImage::Format_ARGB32_Premultiplied);
+                for (int place = 0; place < 12; ++place) {
+                    image.fill(Qt::transparent);
+                    tiles->draw(
+                        image, image.rect(),
+                        QTransform::fromTranslate(1 + place * 5 / 64.0, 1).scale(scale, scale),
+                        line.run, color);
+                }
+            }
+            clocks.push_back(tiles);
+        }
+        QImage tiled;
+        EXPECT_TRUE(tiledLine(*cache.tiles(raw, scale * 0.75, scale * 0.75, s.color), other,
+                              scale * 0.75, s.color, tiled));
+        for (const std::weak_ptr<ui::GlyphTiles>& clock : clocks)
+            EXPECT_FALSE(clock.expired()) << "a clock's tiles went while it was out of sight";
+    }
 }
 
 // Pixels written without a painter blend as the painter blends them: every source alpha onto
