@@ -259,10 +259,11 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
 }
 
 // The clocks through every digit at every place of their texts (a step of an hour, a minute
-// and a second, sixty times), then ticking on: the tiles hold all their glyphs where they stand,
-// so the ticks are still written straight into the window's pixels. At 3840 x 2160 the glyphs
-// are past the painter's glyph cache, filled from their outlines at each fraction of a pixel
-// apart, and each is learnt at every place it stands at.
+// and a second, sixty times), then ticking on over an hour's turn: the tiles hold all their
+// glyphs where they stand, so the ticks are still written straight into the window's pixels,
+// each writing only the glyphs that changed, and the plain painter's pixels in the end. At 3840 x
+// 2160 the glyphs are past the painter's glyph cache, filled from their outlines at each fraction
+// of a pixel apart, and each is learnt at every place it stands at.
 TEST_P(RenderEquality, TheClocksTilesHoldEveryDigitWhereItStands) {
     main.PanelZoom(kOverviewSection);
     Overview1->ClockTimer->setEnabled(true);
@@ -272,9 +273,17 @@ TEST_P(RenderEquality, TheClocksTilesHoldEveryDigitWhereItStands) {
         time.clock.stepWallClock(kStepMs - 1000);
         app.runFor(1000);
     }
-    // Two ticks in a row before a label is repainted in place: what lies under it is kept by
-    // the second.
-    app.runFor(3000);
+    // On to two seconds before the next hour, the ticks below turning it: most glyphs change
+    // at once there, the others stay as they were written. Two ticks in a row before a label
+    // is repainted in place: what lies under it is kept by the second.
+    const QStringList shown = Overview1->ClockTime->text().split(u':');
+    ASSERT_EQ(shown.size(), 3);
+    constexpr int kSettle = 3;
+    time.clock.stepWallClock(((59 - shown[1].toInt()) * 60 + 58 - shown[2].toInt() - kSettle) *
+                             std::int64_t(1000));
+    app.runFor(kSettle * 1000);
+    ASSERT_TRUE(Overview1->ClockTime->text().endsWith(u":59:58"))
+        << Overview1->ClockTime->text().toStdString();
     const ui::TextRoom& room = window.textRoom();
     const auto directBefore = room.drawnBy(ui::TextRoute::Direct);
     constexpr int kTicks = 5;

@@ -299,11 +299,13 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
 bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
                           std::optional<QRgb> under, const QTransform& transform,
                           const QGlyphRun& run, const QColor& color, QImage& canvas,
-                          const QRect& canvasArea, QRect& written) {
+                          const QRect& canvasArea, QRect& written, const QRect& back,
+                          std::vector<WrittenGlyph>* last) {
     const QImage::Format format = image.format();
     Placed placed;
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        area.isEmpty() || !place(canvas, canvasArea, true, transform, run, color, placed))
+        area.isEmpty() || (!back.isEmpty() && !under) ||
+        !place(canvas, canvasArea, true, transform, run, color, placed))
         return false;
     const QRect writable = within.translated(-offset) & image.rect().translated(-offset);
     QVarLengthArray<QRect, 32> boxes(placed.size());
@@ -317,27 +319,58 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
                         [&](const QRect& b) { return b.intersects(boxes[i]); }))
             return false;
     }
+    // Where the window put back its pixels itself, every glyph is written anew.
+    const bool lastKnown = last && !last->empty() && !back.isEmpty();
+    if (lastKnown && std::any_of(last->begin(), last->end(), [&](const WrittenGlyph& g) {
+            return !writable.translated(offset).contains(g.box);
+        }))
+        return false;
     // The colour under the first glyph, which the others' pixels must all be too.
     const auto first =
         std::find_if(boxes.begin(), boxes.end(), [](const QRect& b) { return !b.isEmpty(); });
-    written = QRect();
-    if (first == boxes.end())
+    if (first == boxes.end() && !under) {
+        written = QRect();
+        if (last)
+            last->clear();
         return true;
-    const QPoint corner = first->topLeft() + offset;
-    const QRgb background = under ? *under : pixelRow(std::as_const(image), corner.y())[corner.x()];
+    }
+    const QRgb background =
+        under ? *under
+              : pixelRow(std::as_const(image), first->y() + offset.y())[first->x() + offset.x()];
     if (!under && !std::all_of(boxes.begin(), boxes.end(), [&](const QRect& b) {
             return b.isEmpty() || allPixelsAre(image, b.translated(offset), background);
         }))
         return false;
+    std::vector<WrittenGlyph> now;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        if (!boxes[i].isEmpty())
+            now.push_back({placed[i].shape, boxes[i].translated(offset)});
+    const auto in = [](const std::vector<WrittenGlyph>& glyphs, const WrittenGlyph& g) {
+        return std::find(glyphs.begin(), glyphs.end(), g) != glyphs.end();
+    };
+    // The glyphs of the line before that do not stand again are put back; the ink boxes of one
+    // line never meet, so none of them reaches a glyph that stays.
+    if (lastKnown) {
+        for (const WrittenGlyph& g : *last)
+            if (!in(now, g))
+                fillPixels(image, g.box, background);
+    } else if (!back.isEmpty()) {
+        fillPixels(image, back, background);
+    }
     const QRgb* over = paletteOver(background);
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    written = QRect();
+    std::size_t k = 0;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Shape& s = m_shapes[placed[i].shape];
         const QRect& box = boxes[i];
         if (box.isEmpty())
             continue;
-        written |= box.translated(offset);
+        const WrittenGlyph& glyph = now[k++];
+        written |= glyph.box;
+        if (lastKnown && in(*last, glyph))
+            continue;
         forRowsIn(m_indices.data() + s.offset, placed[i].left, placed[i].top, s.height, box,
                   [&](int y, int from, int to, const std::uint8_t* indices) {
                       QRgb* line =
@@ -347,6 +380,8 @@ bool GlyphTiles::drawOver(QImage& image, QPoint offset, const QRect& area, const
                       return true;
                   });
     }
+    if (last)
+        *last = std::move(now);
     return true;
 }
 

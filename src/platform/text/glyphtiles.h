@@ -62,9 +62,20 @@ public:
     // `within`, or the pixels under the ink are not all of one colour. `under`, where given, is
     // that colour, known to the caller for every pixel in `within`, and they are not read.
     // `written`: the bounds of the pixels of `image` written.
+    //
+    // `back`: pixels of `image` to put back to `under` first (known then). `last`, where given,
+    // holds the glyphs the same text wrote there the time before, each still as written, or
+    // nothing: a glyph of the same shape in the same box is left as it is, and only the other
+    // glyphs of `last` are put back, not `back`; it holds the glyphs of `run` after the call.
+    struct WrittenGlyph {
+        std::uint32_t shape;
+        QRect box; // in `image`
+        bool operator==(const WrittenGlyph&) const = default;
+    };
     bool drawOver(QImage& image, QPoint offset, const QRect& area, const QRect& within,
                   std::optional<QRgb> under, const QTransform& transform, const QGlyphRun& run,
-                  const QColor& color, QImage& canvas, const QRect& canvasArea, QRect& written);
+                  const QColor& color, QImage& canvas, const QRect& canvasArea, QRect& written,
+                  const QRect& back = {}, std::vector<WrittenGlyph>* last = nullptr);
     // Memory held, in bytes.
     qsizetype bytes() const;
     // Memory held, as the same shapes would hold it at the painter's cache size or below: past

@@ -406,10 +406,17 @@ bool TextBlock::drawDirect(const DirectPixels& direct, const QRectF& box, const 
     QImage* canvas = room.scratchFor(pixels.size());
     const QPoint corner = whole.toPoint() - QPoint(1, 1);
     QRect written;
-    if (!canvas || !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip, direct.under,
-                                      glyphTransform(sx, sy, fraction), m_line.run,
-                                      m_settings.color, *canvas, pixels, written))
+    // The glyphs it wrote last stay where they stand again, unless tinted over.
+    if (m_writtenBy.lock() != m_tiles || room.tinted())
+        m_written.clear();
+    if (!canvas ||
+        !m_tiles->drawOver(*direct.image, corner, pixels, direct.clip, direct.under,
+                           glyphTransform(sx, sy, fraction), m_line.run, m_settings.color, *canvas,
+                           pixels, written, direct.back, &m_written)) {
+        m_written.clear();
         return false;
+    }
+    m_writtenBy = m_tiles;
     m_seenFrame = frame;
     m_changed = false;
     m_tilesFrame = frame;
@@ -476,6 +483,8 @@ QPointF TextBlock::placedIn(const QRectF& box, const QString& text, const TextSe
 
 void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
                      const TextSettings& s, const Control& owner) const {
+    // Drawn another way, what lies where it wrote its glyphs is no longer known to be them.
+    m_written.clear();
     if (text.isEmpty() || box.width() <= 0 || box.height() <= 0)
         return;
     Window* window = owner.window();

@@ -155,6 +155,9 @@ private:
     mutable bool m_sharpenPending = false; // a call of sharpenLater() is waiting
     mutable TextRoute m_lastRoute = TextRoute::Painter;
     mutable QRect m_drawn;
+    // The glyphs it last wrote straight into the window, from these tiles, or none.
+    mutable std::vector<GlyphTiles::WrittenGlyph> m_written;
+    mutable std::weak_ptr<GlyphTiles> m_writtenBy;
 };
 
 } // namespace ui

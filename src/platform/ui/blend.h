@@ -3,6 +3,8 @@
 // with cores to spare; and one pixel over another, for pixels written without a painter.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QRgb>
 
 #include <algorithm>
@@ -32,6 +34,14 @@ inline QRgb sourceOver(QRgb src, QRgb dst) {
     std::uint32_t ag = ((dst >> 8) & 0xff00ff) * a;
     ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return src + (ag | rb);
+}
+
+// Sets `area` of a 32-bit image to `pixel`.
+inline void fillPixels(QImage& image, const QRect& area, QRgb pixel) {
+    uchar* bits = image.bits();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine()) + area.left(),
+                    area.width(), pixel);
 }
 
 } // namespace ui

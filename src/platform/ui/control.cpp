@@ -3,6 +3,7 @@
 // occlusion of what opaque subtrees hide.
 #include "control.h"
 
+#include "blend.h"
 #include "form.h"
 #include "style.h"
 #include "window.h"
@@ -416,12 +417,17 @@ QRect pixelsWithin(const QTransform& world, const QRectF& rect) {
 // surely lets through is what lies wholly inside its bounds.
 void Control::paintOnly(QPainter& painter, const PaintPass& pass, float opacity) const {
     const QTransform world = painter.deviceTransform();
+    const QRect back = pass.directBack ? *pass.directBack : QRect();
+    if (pass.directBack)
+        *pass.directBack = QRect();
     if (pass.direct && opacity >= 1.0f && world.type() <= QTransform::TxScale) {
         const QRectF clip =
             painter.hasClipping() ? painter.clipBoundingRect() & localRect() : localRect();
-        if (paintDirect({pass.direct, pixelsWithin(world, clip), world, pass.directUnder}))
+        if (paintDirect({pass.direct, pixelsWithin(world, clip), world, pass.directUnder, back}))
             return;
     }
+    if (!back.isEmpty())
+        fillPixels(*pass.direct, back, *pass.directUnder);
     paintCovered(painter, {});
 }
 

@@ -47,6 +47,10 @@ struct DirectPixels {
     QRect clip;
     QTransform world;
     std::optional<QRgb> under;
+    // Pixels the window has not put back to `under`: a control that writes its own pixels
+    // leaves each of them put back or drawn anew, and may leave those that would come out as
+    // they are.
+    QRect back;
 };
 
 // What one walk of the tree paints: the damaged area in window coordinates, or, for a whole
@@ -61,6 +65,9 @@ struct PaintPass {
     const Control* only = nullptr;
     QImage* direct = nullptr;
     std::optional<QRgb> directUnder;
+    // Pixels of `direct` to put back to `directUnder` before the control draws, unless it
+    // writes its own pixels (DirectPixels::back); cleared once they are dealt with.
+    QRect* directBack = nullptr;
 };
 
 // Whether windows paint every frame whole: the reference that the incremental path must match,
@@ -216,8 +223,9 @@ protected:
         paint(painter);
     }
     // Repaints this control in place (repaintInPlace()) at full opacity into `direct`, over the
-    // pixels kept from under it, as paint() would draw it there; false, with nothing drawn,
-    // where it cannot (the default), and paint() draws it then.
+    // pixels kept from under it, as paint() would draw it there, `direct.back` put back or
+    // drawn over; false, with nothing drawn, where it cannot (the default), and paint() draws it
+    // then, once `direct.back` is put back.
     virtual bool paintDirect(const DirectPixels& direct) const {
         (void)direct;
         return false;

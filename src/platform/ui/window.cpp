@@ -2,6 +2,7 @@
 #include "window.h"
 
 #include "application.h"
+#include "blend.h"
 #include "control.h"
 #include "form.h"
 #include "held.h"
@@ -276,21 +277,17 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
         const QRect drawn = k.control->drawnPixels();
         const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
         const bool direct = writable && device->rect().contains(k.pixels);
-        if (direct) {
-            uchar* bits = device->bits();
+        // Over one colour the walk puts the pixels back, where the control does not write its
+        // own and put back what it changes itself (a clock's tick leaves the glyphs that stay).
+        QRect pending = direct && k.colour ? back : QRect();
+        if (direct && !k.colour) {
             const auto bytes = std::size_t(back.width()) * 4;
-            for (int y = back.top(); y <= back.bottom(); ++y) {
-                auto* line =
-                    reinterpret_cast<QRgb*>(bits + y * device->bytesPerLine()) + back.left();
-                if (k.colour)
-                    std::fill_n(line, back.width(), *k.colour);
-                else
-                    std::memcpy(line,
-                                k.under.constScanLine(y - k.pixels.top()) +
-                                    std::size_t(back.left() - k.pixels.left()) * 4,
-                                bytes);
-            }
-        } else {
+            for (int y = back.top(); y <= back.bottom(); ++y)
+                std::memcpy(reinterpret_cast<QRgb*>(device->scanLine(y)) + back.left(),
+                            k.under.constScanLine(y - k.pixels.top()) +
+                                std::size_t(back.left() - k.pixels.left()) * 4,
+                            bytes);
+        } else if (!direct) {
             painter.setClipRect(k.pixels);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             if (k.under.isNull())
@@ -301,10 +298,13 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
         }
         painter.setClipRect(k.pixels);
         painter.setTransform(toDevice);
-        m_form.paintTree(
-            painter,
-            {QRectF(k.pixels), false, nullptr, k.control, direct ? device : nullptr, k.colour},
-            toDevice, 1.0f);
+        m_form.paintTree(painter,
+                         {QRectF(k.pixels), false, nullptr, k.control, direct ? device : nullptr,
+                          k.colour, direct ? &pending : nullptr},
+                         toDevice, 1.0f);
+        // The walk did not reach the control.
+        if (!pending.isEmpty())
+            fillPixels(*device, pending, *k.colour);
         painter.resetTransform();
     }
 }
