@@ -260,7 +260,9 @@ void Window::reached(const Control& control, const QRectF& frame) {
 // The kept pixels put back, then the control drawn over them by a walk of the tree that paints
 // it alone, so its ancestors' transforms, opacities and clips are applied as in every frame.
 // Where `device` is the image painted into, the pixels are put back row by row, and the control
-// may write its own pixels there too (Control::paintDirect) when the walk finds it opaque.
+// may write its own pixels there too (Control::paintDirect) when the walk finds it opaque; over
+// one colour they are put back when the walk reaches the control, by the control itself where
+// it writes its own pixels, so that it may leave those that would come out the same.
 void Window::repaintOverKept(QPainter& painter, QImage* device) {
     const QTransform toDevice = QTransform::fromScale(m_scale, m_scale);
     // Written through an image shared with another, the pixels would go to a copy of it, not to
@@ -277,8 +279,8 @@ void Window::repaintOverKept(QPainter& painter, QImage* device) {
         const QRect drawn = k.control->drawnPixels();
         const QRect back = drawn.isNull() ? k.pixels : drawn & k.pixels;
         const bool direct = writable && device->rect().contains(k.pixels);
-        // Over one colour the walk puts the pixels back, where the control does not write its
-        // own and put back what it changes itself (a clock's tick leaves the glyphs that stay).
+        // Put back by the walk or the control over one colour (a clock's tick leaves the glyphs
+        // that stay), here otherwise.
         QRect pending = direct && k.colour ? back : QRect();
         if (direct && !k.colour) {
             const auto bytes = std::size_t(back.width()) * 4;
