@@ -62,10 +62,6 @@ bool penAt(const QTransform& transform, QPointF position, QPoint& pen) {
     return true;
 }
 
-QRgb* pixelRow(QImage& image, int y) {
-    return reinterpret_cast<QRgb*>(image.bits() + y * image.bytesPerLine());
-}
-
 const QRgb* pixelRow(const QImage& image, int y) {
     return reinterpret_cast<const QRgb*>(image.constBits() + y * image.bytesPerLine());
 }
@@ -157,12 +153,6 @@ void paintGlyphRun(QImage& image, const QTransform& transform, const QGlyphRun& 
     p.drawGlyphRun(QPointF(0, 0), run);
 }
 
-void clearPixels(QImage& image, const QRect& area) {
-    const auto bytes = std::size_t(area.width()) * sizeof(QRgb);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memset(pixelRow(image, y) + area.left(), 0, bytes);
-}
-
 // The sets handed out last, most recent first, are held while no text draws them within this
 // many bytes in all, those of a set past the painter's cache counted as scaledBytes() counts
 // them: texts that change every second would let their tiles go while their view is out of
@@ -238,7 +228,7 @@ bool GlyphTiles::place(QImage& canvas, const QRect& canvasArea, bool clearCanvas
         int shape = knownShape(keyOf(glyphs[i], pen));
         if (shape < 0) {
             if (std::exchange(clearCanvas, false))
-                clearPixels(canvas, canvasArea);
+                fillPixels(canvas, canvasArea, 0);
             shape = learnRow(canvas, canvasArea, transform, glyphs[i], positions[i], pen);
         }
         if (shape < 0)
@@ -289,7 +279,7 @@ bool GlyphTiles::draw(QImage& image, const QRect& area, const QTransform& transf
                                           return true;
                                       });
         if (!copied) {
-            clearPixels(image, area);
+            fillPixels(image, area, 0);
             return false;
         }
     }
@@ -499,7 +489,7 @@ int GlyphTiles::shapeFor(QImage& image, const QRect& area, const QTransform& tra
     const QRect looked = within.adjusted(-kStrayReach, -kStrayReach, kStrayReach, kStrayReach);
     const bool inside = inkWithin(image, looked & area, within, ink);
     const int shape = inside ? take(image, ink, QPoint(penX, penY), glyph) : -1;
-    clearPixels(image, inside ? ink : area);
+    fillPixels(image, inside ? ink : area, 0);
     if (shape >= 0)
         m_entries.insert(at, Entry{key, std::uint32_t(shape)});
     return shape;

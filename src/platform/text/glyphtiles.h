@@ -22,8 +22,6 @@ namespace ui {
 // at `transform`, in `color`.
 void paintGlyphRun(QImage& image, const QTransform& transform, const QGlyphRun& run,
                    const QColor& color);
-// Makes `area` of an ARGB32 image transparent.
-void clearPixels(QImage& image, const QRect& area);
 
 // What the painter leaves of each glyph of a run drawn alone onto transparent pixels (its tile),
 // by glyph and by where its pen falls within a device pixel, in 1/64 pixel as the painter

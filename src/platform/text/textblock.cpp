@@ -320,7 +320,7 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, QPointF fract
 TextRoute TextBlock::renderScratch(TextRoom& room, QImage& image, TextRoute route, qreal scaleX,
                                    qreal scaleY, QPointF fraction, std::uint64_t frame) const {
     const QRect area(QPoint(), pixelsAt(scaleX, scaleY));
-    clearPixels(image, area);
+    fillPixels(image, area, 0);
     if (route != TextRoute::Scratch) {
         const QRawFont font = m_line.run.rawFont();
         if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))

@@ -47,7 +47,7 @@ bool tiledLine(ui::GlyphTiles& tiles, const ui::ShapedLine& line, qreal scale, c
     QImage image(size + QSize(7, 5), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(10, 200, 30, 128));
     const QRect area(QPoint(), size);
-    ui::clearPixels(image, area);
+    ui::fillPixels(image, area, 0);
     const bool drawn = tiles.draw(image, area, QTransform::fromTranslate(1, 1).scale(scale, scale),
                                   line.run, color);
     out = image.copy(area);
