@@ -153,7 +153,9 @@ public:
             environment.insert(QStringLiteral("DISPLAY"), display);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(folder);
-        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        // Both channels go straight on: one held in a pipe nobody reads while the bench sleeps
+        // would stop the program at its first 64 kB of messages.
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(program, arguments);
         if (!m_process.waitForStarted())
             fail(QStringLiteral("cannot start %1: %2").arg(program, m_process.errorString()));
@@ -168,9 +170,8 @@ public:
 
     qint64 pid() {
         if (m_process.state() != QProcess::Running)
-            fail(QStringLiteral("%1 ended early: %2")
-                     .arg(m_process.program(),
-                          QString::fromLocal8Bit(m_process.readAllStandardError())));
+            fail(
+                QStringLiteral("%1 ended early (its messages are above)").arg(m_process.program()));
         return m_process.processId();
     }
     // Sleeps until `ms` after the start.
