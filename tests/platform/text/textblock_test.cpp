@@ -5,6 +5,7 @@
 
 #include "platform/os/process.h"
 #include "platform/text/textblock.h"
+#include "platform/text/textroom.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/rectangle.h"
@@ -43,24 +44,43 @@ protected:
     }
 };
 
-// A text that changed since its last frame is drawn without an image of its own; it must show
-// the same pixels as once it rests and is copied from its image, whatever a wider text drawn
-// the same way left behind.
+// A text that changed since its last frame shows the same pixels as once it rests and is copied
+// from its image, whatever a wider text drawn the same way left behind. Its glyphs' tiles put it
+// together without an image of its own; where they cannot give it (the ink boxes of its wide
+// letters meet), it is drawn into an image of its own.
 TEST_F(TextBlockTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
     auto& ticking = whiteLabel("ticking", 70.4f, 10.3f, 125, 40);
     const QRect area(68, 8, 130, 44);
-    ticking.setText("WWWWWWWWWW");
-    app.processMessages();
-    ticking.setText("WWWWWWWWWX");
-    app.processMessages();
-    const qsizetype held = ui::TextBlock::bytesHeld();
-    ticking.setText("12:34:57");
-    app.processMessages();
-    EXPECT_LE(ui::TextBlock::bytesHeld(), held) << "a text drawn once keeps an image";
-    const QImage changed = window.image().copy(area);
-    paintTwice(ticking);
-    EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << "a text at rest keeps its image";
-    EXPECT_EQ(window.image().copy(area), changed);
+    const ui::TextRoom& room = window.textRoom();
+    const struct {
+        const char* text;
+        bool fromTiles;
+    } cases[] = {{"12:34:57", true}, {"XWWWWWWWWW", false}};
+    for (const auto& c : cases) {
+        ticking.setText("WWWWWWWWWW");
+        app.processMessages();
+        ticking.setText("WWWWWWWWWX");
+        app.processMessages();
+        const qsizetype held = ui::TextBlock::bytesHeld();
+        const auto images = room.drawnBy(ui::TextRoute::Image);
+        const auto fromTiles =
+            room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Direct);
+        ticking.setText(c.text);
+        app.processMessages();
+        if (c.fromTiles) {
+            EXPECT_LE(ui::TextBlock::bytesHeld(), held)
+                << c.text << ": a text drawn once keeps an image";
+            EXPECT_GT(room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Direct),
+                      fromTiles)
+                << c.text;
+        } else {
+            EXPECT_GT(room.drawnBy(ui::TextRoute::Image), images) << c.text;
+        }
+        const QImage changed = window.image().copy(area);
+        paintTwice(ticking);
+        EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << c.text << ": a text at rest keeps its image";
+        EXPECT_EQ(window.image().copy(area), changed) << c.text;
+    }
 }
 
 // A text out of view for long gives its images back, and draws the same pixels when it returns.
