@@ -5,7 +5,6 @@
 
 #include "platform/os/process.h"
 #include "platform/text/textblock.h"
-#include "platform/text/textroom.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/rectangle.h"
@@ -44,42 +43,26 @@ protected:
     }
 };
 
-// A text that changed since its last frame shows the same pixels as once it rests and is copied
-// from its image, whatever a wider text drawn the same way left behind. Its glyphs' tiles put it
-// together without an image of its own; where they cannot give it (the ink boxes of its wide
-// letters meet), it is drawn into an image of its own.
+// A text that changed since its last frame is drawn without an image of its own; it must show
+// the same pixels as once it rests and is copied from its image, whatever a wider text drawn
+// the same way left behind: a clock's text its glyphs' tiles give, and a line whose wide
+// letters' ink boxes meet, which the tiles leave to the painter.
 TEST_F(TextBlockTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
     auto& ticking = whiteLabel("ticking", 70.4f, 10.3f, 125, 40);
     const QRect area(68, 8, 130, 44);
-    const ui::TextRoom& room = window.textRoom();
-    const struct {
-        const char* text;
-        bool fromTiles;
-    } cases[] = {{"12:34:57", true}, {"XWWWWWWWWW", false}};
-    for (const auto& c : cases) {
+    for (const char* text : {"12:34:57", "XWWWWWWWWW"}) {
         ticking.setText("WWWWWWWWWW");
         app.processMessages();
         ticking.setText("WWWWWWWWWX");
         app.processMessages();
         const qsizetype held = ui::TextBlock::bytesHeld();
-        const auto images = room.drawnBy(ui::TextRoute::Image);
-        const auto fromTiles =
-            room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Direct);
-        ticking.setText(c.text);
+        ticking.setText(text);
         app.processMessages();
-        if (c.fromTiles) {
-            EXPECT_LE(ui::TextBlock::bytesHeld(), held)
-                << c.text << ": a text drawn once keeps an image";
-            EXPECT_GT(room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Direct),
-                      fromTiles)
-                << c.text;
-        } else {
-            EXPECT_GT(room.drawnBy(ui::TextRoute::Image), images) << c.text;
-        }
+        EXPECT_LE(ui::TextBlock::bytesHeld(), held) << text << ": a text drawn once keeps an image";
         const QImage changed = window.image().copy(area);
         paintTwice(ticking);
-        EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << c.text << ": a text at rest keeps its image";
-        EXPECT_EQ(window.image().copy(area), changed) << c.text;
+        EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << text << ": a text at rest keeps its image";
+        EXPECT_EQ(window.image().copy(area), changed) << text;
     }
 }
 
