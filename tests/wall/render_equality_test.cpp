@@ -240,8 +240,7 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
     const ui::TextRoom& room = window.textRoom();
     const auto inPlaceBefore = window.repaintsInPlace();
     const auto directBefore = room.drawnBy(ui::TextRoute::Direct);
-    const auto changedBefore =
-        room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Scratch) + directBefore;
+    const auto changedBefore = room.drawnBy(ui::TextRoute::Tiles) + directBefore;
     for (const auto& s : scenes) {
         s.beforeTick();
         for (int tick = 0; tick < 3; ++tick) {
@@ -250,8 +249,7 @@ TEST_P(RenderEquality, ClockTicksEqualAWholePaint) {
         }
     }
     EXPECT_GT(window.repaintsInPlace(), inPlaceBefore) << "no clock was drawn in place";
-    EXPECT_GT(room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Scratch) +
-                  room.drawnBy(ui::TextRoute::Direct),
+    EXPECT_GT(room.drawnBy(ui::TextRoute::Tiles) + room.drawnBy(ui::TextRoute::Direct),
               changedBefore)
         << "no clock's tick was put together from its glyphs";
     EXPECT_GT(room.drawnBy(ui::TextRoute::Direct), directBefore)

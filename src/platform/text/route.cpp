@@ -35,10 +35,10 @@ void RouteSetting::setAllowed(TextRoute route, bool on) {
     m_off = on ? m_off & ~bit(route) : m_off | bit(route);
 }
 
-// A text changed since its last frame would be drawn once from an image of its own and thrown
-// away: the scratch image serves it instead, and its glyphs' tiles where it is one line at the
-// scale it changed at. A frame in motion shrinks what it can rather than draw at a scale a zoom
-// meets once; everything else is kept as an image at its scale.
+// A one-line text changed since its last frame, at the scale it changed at, is put together
+// from its glyphs' tiles rather than drawn into an image of its own that the next change throws
+// away. A frame in motion shrinks what it can rather than draw at a scale a zoom meets once;
+// everything else is kept as an image at its scale.
 TextRoute chooseRoute(const RouteFacts& f, const RouteSetting& allowed) {
     if (!f.scaleOnly || !allowed.allows(TextRoute::Image))
         return TextRoute::Painter;
@@ -47,12 +47,8 @@ TextRoute chooseRoute(const RouteFacts& f, const RouteSetting& allowed) {
     if (f.inPlace && f.changed && f.oneLine && f.tilesHeld && f.sameScale && !f.firstFrame &&
         f.fitsScratch && allowed.allows(TextRoute::Tiles) && allowed.allows(TextRoute::Direct))
         return TextRoute::Direct;
-    if (f.changed && f.fitsScratch) {
-        if (f.oneLine && f.sameScale && allowed.allows(TextRoute::Tiles))
-            return TextRoute::Tiles;
-        if (allowed.allows(TextRoute::Scratch))
-            return TextRoute::Scratch;
-    }
+    if (f.changed && f.fitsScratch && f.oneLine && f.sameScale && allowed.allows(TextRoute::Tiles))
+        return TextRoute::Tiles;
     // Shown shrunk last and not at rest yet, it stays so: a frame that repaints only part of it
     // would leave the rest of it shrunk beside a sharp part.
     const bool moving =
@@ -68,8 +64,6 @@ const char* routeName(TextRoute route) {
         return "Painter";
     case TextRoute::Image:
         return "Image";
-    case TextRoute::Scratch:
-        return "Scratch";
     case TextRoute::Tiles:
         return "Tiles";
     case TextRoute::Shrunk:
@@ -86,8 +80,6 @@ QColor routeTint(TextRoute route) {
         return QColor(255, 0, 0, 96); // red
     case TextRoute::Image:
         return QColor(0, 200, 0, 96); // green
-    case TextRoute::Scratch:
-        return QColor(255, 200, 0, 96); // yellow
     case TextRoute::Tiles:
         return QColor(0, 120, 255, 96); // blue
     case TextRoute::Shrunk:

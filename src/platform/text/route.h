@@ -14,13 +14,12 @@ enum class TextRoute : std::uint8_t {
     // Laid out and drawn by the painter into the frame, every time: the naive reference, and any
     // text drawn through more than a scale.
     Painter,
-    // Copied from an image of the text at this scale, drawn once by the painter: a text at rest.
+    // Copied from an image of the text at this scale, drawn once by the painter: a text at rest,
+    // and one that changed where its glyphs' tiles cannot give its pixels.
     Image,
-    // Drawn by the painter into the text room's scratch image and copied from there: a text that
-    // changed since it was last drawn and may change again before it rests (a clock).
-    Scratch,
-    // As Scratch, the line put together in the scratch image from the tiles of its glyphs: a
-    // one-line text that changed, at the scale of its last frame.
+    // Put together from the tiles of its glyphs in the text room's scratch image and copied from
+    // there: a one-line text that changed since it was last drawn and may change again before
+    // it rests (a clock), at the scale of its last frame.
     Tiles,
     // An image at a larger scale, shrunk: a frame in motion (a zoom), drawn sharp once at rest.
     Shrunk,
@@ -29,7 +28,7 @@ enum class TextRoute : std::uint8_t {
     // over one colour (a clock's tick).
     Direct,
 };
-inline constexpr int kTextRoutes = 6;
+inline constexpr int kTextRoutes = 5;
 
 // What the decision reads of a text and the frame it is drawn in.
 struct RouteFacts {

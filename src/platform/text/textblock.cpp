@@ -314,24 +314,19 @@ void TextBlock::render(Rendered& into, qreal scaleX, qreal scaleY, QPointF fract
     into.fraction = fraction;
 }
 
-// The same pixels as render() gives, in the top left corner of the scratch image: only they are
-// cleared and copied; glyph edges past them land in the rest of the image, which nobody reads.
-// Copied from the line's tiles, where they can give them, the pixels are the same.
-TextRoute TextBlock::renderScratch(TextRoom& room, QImage& image, TextRoute route, qreal scaleX,
-                                   qreal scaleY, QPointF fraction, std::uint64_t frame) const {
+// The same pixels as render() gives, from the line's tiles, in the top left corner of the
+// scratch image: only they are cleared and copied. False, with them transparent again, where the
+// tiles cannot give them.
+bool TextBlock::renderFromTiles(TextRoom& room, QImage& image, qreal scaleX, qreal scaleY,
+                                QPointF fraction, std::uint64_t frame) const {
     const QRect area(QPoint(), pixelsAt(scaleX, scaleY));
     fillPixels(image, area, 0);
-    if (route != TextRoute::Scratch) {
-        const QRawFont font = m_line.run.rawFont();
-        if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))
-            m_tiles = room.tiles().tiles(font, scaleX, scaleY, m_settings.color);
-        m_tilesFrame = frame;
-        if (m_tiles->draw(image, area, glyphTransform(scaleX, scaleY, fraction), m_line.run,
-                          m_settings.color))
-            return TextRoute::Tiles;
-    }
-    paintGlyphs(image, scaleX, scaleY, fraction);
-    return TextRoute::Scratch;
+    const QRawFont font = m_line.run.rawFont();
+    if (!m_tiles || !m_tiles->fits(font, scaleX, scaleY, m_settings.color))
+        m_tiles = room.tiles().tiles(font, scaleX, scaleY, m_settings.color);
+    m_tilesFrame = frame;
+    return m_tiles->draw(image, area, glyphTransform(scaleX, scaleY, fraction), m_line.run,
+                         m_settings.color);
 }
 
 TextBlock::~TextBlock() {
@@ -560,6 +555,22 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         paintByPainter(painter, place, ratio);
         m_drawn = QRect();
         break;
+    case TextRoute::Tiles:
+    case TextRoute::Direct: { // Direct only where drawDirect() asks, so not here
+        // Drawn once, not held: a text at rest is held from its second frame on.
+        const QSize pixels = pixelsAt(sx, sy);
+        QImage& image = *room->scratchFor(pixels);
+        if (renderFromTiles(*room, image, sx, sy, fraction, frame)) {
+            route = TextRoute::Tiles;
+            image.setDevicePixelRatio(ratio);
+            ++m_draws;
+            holdFor(window);
+            blitTo(QRectF(corner, QSizeF(pixels)), image, QRect(QPoint(), pixels));
+            break;
+        }
+        route = TextRoute::Image;
+        [[fallthrough]];
+    }
     case TextRoute::Image:
         if (Rendered* r = find(sx, sy, fraction)) {
             show(*r);
@@ -569,21 +580,6 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
             show(slot);
         }
         break;
-    case TextRoute::Scratch:
-    case TextRoute::Tiles:
-    case TextRoute::Direct: { // Direct only where drawDirect() asks, so not here
-
-        // Drawn once, not held: a text at rest is held from its second frame on.
-        const QSize pixels = pixelsAt(sx, sy);
-        QImage& image = *room->scratchFor(pixels);
-        route = renderScratch(*room, image, route, sx, sy, fraction, frame);
-        image.setDevicePixelRatio(ratio);
-        ++m_draws;
-        if (m_tiles)
-            holdFor(window);
-        blitTo(QRectF(corner, QSizeF(pixels)), image, QRect(QPoint(), pixels));
-        break;
-    }
     case TextRoute::Shrunk: {
         if (Rendered* r = nearestLarger(sx, sy)) {
             showShrunk(*r);

@@ -107,10 +107,10 @@ private:
     void paintByPainter(QPainter& painter, QPointF place, qreal ratio) const;
     void render(Rendered& into, qreal scaleX, qreal scaleY, QPointF fraction,
                 qreal pixelRatio) const;
-    // Draws the line into the scratch image's `area`, from its tiles where `route` says so;
-    // the route that drew it.
-    TextRoute renderScratch(TextRoom& room, QImage& image, TextRoute route, qreal scaleX,
-                            qreal scaleY, QPointF fraction, std::uint64_t frame) const;
+    // Puts the line together from its tiles in the scratch image; false where they cannot give
+    // its pixels.
+    bool renderFromTiles(TextRoom& room, QImage& image, qreal scaleX, qreal scaleY,
+                         QPointF fraction, std::uint64_t frame) const;
     // Lays the text out if needed; where its top left corner falls in `box`.
     QPointF placedIn(const QRectF& box, const QString& text, const TextSettings& s,
                      TextRoom* room) const;

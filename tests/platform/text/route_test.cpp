@@ -48,11 +48,11 @@ TEST(ChooseRoute, EachCaseTakesItsRoute) {
         {"changed, wrapped",
          [] {
              auto f = rest();
-             f.changed = f.oneLine = false;
+             f.oneLine = false;
              f.changed = true;
              return f;
          }(),
-         TextRoute::Scratch},
+         TextRoute::Image},
         {"changed in a zoom",
          [] {
              auto f = rest();
@@ -60,7 +60,7 @@ TEST(ChooseRoute, EachCaseTakesItsRoute) {
              f.sameScale = f.atRest = false;
              return f;
          }(),
-         TextRoute::Scratch},
+         TextRoute::Shrunk},
         {"changed, too large for the scratch image",
          [] {
              auto f = rest();
@@ -116,13 +116,9 @@ TEST(ChooseRoute, ARouteSwitchedOffGivesWayToThePlainerOne) {
         ui::RouteFacts facts;
         TextRoute route;
     } cases[] = {
-        {"no-tiles", changed, TextRoute::Scratch},
-        {"no-tiles,no-scratch", changed, TextRoute::Image},
-        {"no-shrunk", moving, TextRoute::Image},
-        {"no-image", rest(), TextRoute::Painter},
-        {"painter", changed, TextRoute::Painter},
-        {"painter", moving, TextRoute::Painter},
-        {"", changed, TextRoute::Tiles},
+        {"no-tiles", changed, TextRoute::Image},   {"no-shrunk", moving, TextRoute::Image},
+        {"no-image", rest(), TextRoute::Painter},  {"painter", changed, TextRoute::Painter},
+        {"painter", moving, TextRoute::Painter},   {"", changed, TextRoute::Tiles},
         {"no-painter", changed, TextRoute::Tiles},
     };
     for (const auto& c : cases)

@@ -5,12 +5,14 @@
 
 #include "platform/os/process.h"
 #include "platform/text/textblock.h"
+#include "platform/text/textroom.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/rectangle.h"
 #include "platform/ui/window.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSysInfo>
@@ -43,26 +45,41 @@ protected:
     }
 };
 
-// A text that changed since its last frame is drawn without an image of its own; it must show
-// the same pixels as once it rests and is copied from its image, whatever a wider text drawn
-// the same way left behind: a clock's text its glyphs' tiles give, and a line whose wide
-// letters' ink boxes meet, which the tiles leave to the painter.
+// A text that changed since its last frame shows the same pixels as once it rests and is copied
+// from its image, whatever a wider text drawn the same way left behind. A clock's text is put
+// together from its glyphs' tiles, without an image of its own; a line whose wide letters' ink
+// boxes meet, which the tiles cannot give, is drawn into an image of its own. Where the test's
+// font lacks the letters (under wine it draws a box for each, taller than the tiles' room), only
+// the pixels are compared.
 TEST_F(TextBlockTest, ChangedTextDrawsTheSamePixelsAsTextAtRest) {
     auto& ticking = whiteLabel("ticking", 70.4f, 10.3f, 125, 40);
     const QRect area(68, 8, 130, 44);
-    for (const char* text : {"12:34:57", "XWWWWWWWWW"}) {
+    const ui::TextRoom& room = window.textRoom();
+    const bool hasLetters =
+        QFontMetricsF(ui::makeFont(ticking.effectiveTextSettings())).inFont(QLatin1Char('1'));
+    const struct {
+        const char* text;
+        bool fromTiles;
+    } cases[] = {{"12:34:57", true}, {"XWWWWWWWWW", false}};
+    for (const auto& c : cases) {
         ticking.setText("WWWWWWWWWW");
         app.processMessages();
         ticking.setText("WWWWWWWWWX");
         app.processMessages();
         const qsizetype held = ui::TextBlock::bytesHeld();
-        ticking.setText(text);
+        const auto images = room.drawnBy(ui::TextRoute::Image);
+        ticking.setText(c.text);
         app.processMessages();
-        EXPECT_LE(ui::TextBlock::bytesHeld(), held) << text << ": a text drawn once keeps an image";
+        if (hasLetters && c.fromTiles) {
+            EXPECT_LE(ui::TextBlock::bytesHeld(), held)
+                << c.text << ": a text drawn once keeps an image";
+        } else if (hasLetters) {
+            EXPECT_GT(room.drawnBy(ui::TextRoute::Image), images) << c.text;
+        }
         const QImage changed = window.image().copy(area);
         paintTwice(ticking);
-        EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << text << ": a text at rest keeps its image";
-        EXPECT_EQ(window.image().copy(area), changed) << text;
+        EXPECT_GT(ui::TextBlock::bytesHeld(), 0) << c.text << ": a text at rest keeps its image";
+        EXPECT_EQ(window.image().copy(area), changed) << c.text;
     }
 }
 
