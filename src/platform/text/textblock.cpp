@@ -557,10 +557,10 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
         break;
     case TextRoute::Tiles:
     case TextRoute::Direct: { // Direct only where drawDirect() asks, so not here
-        // Drawn once, not held: a text at rest is held from its second frame on.
         const QSize pixels = pixelsAt(sx, sy);
         QImage& image = *room->scratchFor(pixels);
         if (renderFromTiles(*room, image, sx, sy, fraction, frame)) {
+            // Drawn once, not held: a text at rest is held from its second frame on.
             route = TextRoute::Tiles;
             image.setDevicePixelRatio(ratio);
             ++m_draws;
@@ -568,6 +568,7 @@ void TextBlock::draw(QPainter& painter, const QRectF& box, const QString& text,
             blitTo(QRectF(corner, QSizeF(pixels)), image, QRect(QPoint(), pixels));
             break;
         }
+        // Where the tiles cannot give it, it is drawn into an image of its own and held.
         route = TextRoute::Image;
         [[fallthrough]];
     }
